@@ -1,0 +1,20 @@
+#pragma once
+// Code page 932 (Shift_JIS as Windows converts it), built from the vendor's
+// best-fit table in cipher/data. Bytes are carried in std::string.
+
+#include <string>
+#include <string_view>
+
+namespace anshou::cp932 {
+
+// Appends the bytes of one UTF-16 unit: one byte, or lead byte then trail
+// byte. Unmappable units (a lone surrogate among them) give '?' (0x3F).
+void appendUnit(std::string& out, char16_t unit);
+
+// Unit by unit, as above.
+std::string encode(std::u16string_view text);
+
+// Decodes like Windows: invalid or truncated sequences give U+30FB.
+std::u16string decode(std::string_view bytes);
+
+}  // namespace anshou::cp932

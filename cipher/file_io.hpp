@@ -1,0 +1,79 @@
+#pragma once
+// Block-wise file access on POSIX descriptors, with 64-bit sizes and errors
+// that keep the path, the operation and the system's error code, so the
+// windows can tell the user exactly what went wrong.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+
+namespace anshou {
+
+enum class FileOp { Open, Create, Read, Write, Sync, Close, Delete, Rename, Inspect };
+
+class FileError : public std::runtime_error {
+public:
+    FileError(FileOp op, std::filesystem::path path, int errorCode);
+
+    FileOp op() const noexcept { return op_; }
+    const std::filesystem::path& path() const noexcept { return path_; }
+    // errno value of the failed call.
+    int errorCode() const noexcept { return errorCode_; }
+
+private:
+    FileOp op_;
+    std::filesystem::path path_;
+    int errorCode_;
+};
+
+// One open file. Reads and writes are sequential from the start; every call
+// moves whole blocks and retries interrupted or partial transfers.
+class File {
+public:
+    enum class Mode {
+        Read,             // existing file, read only
+        ReadWriteCreate,  // read and write, created empty when missing, never truncated
+        CreateNew,        // write, must not exist yet (O_EXCL)
+    };
+
+    File() = default;
+    static File open(const std::filesystem::path& path, Mode mode);
+
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();  // closes silently; call close() to see errors
+
+    bool isOpen() const noexcept { return fd_ >= 0; }
+    int descriptor() const noexcept { return fd_; }
+    const std::filesystem::path& path() const noexcept { return path_; }
+
+    // Current length in bytes.
+    std::int64_t size() const;
+    // Fills as much of buffer as the file still holds; fewer bytes only at the end.
+    std::size_t read(std::span<std::uint8_t> buffer);
+    // Writes every byte or throws.
+    void write(std::span<const std::uint8_t> bytes);
+    // Flushes the file's data to the disk (fdatasync).
+    void sync();
+    void close();
+
+private:
+    File(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+    int fd_ = -1;
+    std::filesystem::path path_;
+};
+
+// Deletes a file; a missing file is an error (ENOENT).
+void removeFile(const std::filesystem::path& path);
+// Makes a rename or delete inside the directory durable.
+void syncDirectory(const std::filesystem::path& directory);
+// The directory that holds path ("." for a bare file name).
+std::filesystem::path parentDirectory(const std::filesystem::path& path);
+
+// Block size used for all streaming file work.
+inline constexpr std::size_t kBlockSize = 1 << 20;
+
+}  // namespace anshou

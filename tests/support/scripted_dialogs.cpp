@@ -1,0 +1,37 @@
+#include "scripted_dialogs.hpp"
+
+#include <QTest>
+
+namespace anshou::testing {
+
+QString ScriptedDialogs::ChooseFile(QWidget*, const QString& filter, const QString& title) {
+    fileCalls.append({filter, title});
+    if (files_.empty()) {
+        qWarning("unscripted file choice: %s", qPrintable(title));
+        return QString();
+    }
+    QString next = files_.front();
+    files_.pop_front();
+    return next;
+}
+
+int ScriptedDialogs::ShowMessage(QWidget*, const QString& text, MessageStyle style,
+                                 const QString& title) {
+    messages.append({text, style, title});
+    if (style == MessageStyle::OkOnly) return kAnswerOk;
+    if (answers_.empty()) {
+        qWarning("unscripted question: %s", qPrintable(text));
+        return kAnswerNo;
+    }
+    int next = answers_.front();
+    answers_.pop_front();
+    return next;
+}
+
+QList<MessageCall> ScriptedDialogs::takeMessages() {
+    QList<MessageCall> shown = messages;
+    messages.clear();
+    return shown;
+}
+
+}  // namespace anshou::testing

@@ -1,0 +1,48 @@
+#pragma once
+// A DialogService that answers from a script and records every call, so
+// window tests can choose files and press message-box buttons.
+
+#include "dialog_service.hpp"
+
+#include <QList>
+#include <QString>
+#include <deque>
+
+namespace anshou::testing {
+
+struct ChooseFileCall {
+    QString filter;
+    QString title;
+};
+
+struct MessageCall {
+    QString text;
+    MessageStyle style;
+    QString title;  // as passed: empty when the caller gave none
+};
+
+class ScriptedDialogs final : public DialogService {
+public:
+    // Queues the result of the next ChooseFile call; an empty text is a cancel.
+    void queueFile(const QString& path) { files_.push_back(path); }
+    void queueCancel() { files_.push_back(QString()); }
+    // Queues the button pressed in the next message box (kAnswerYes / kAnswerNo).
+    void queueAnswer(int answer) { answers_.push_back(answer); }
+
+    QString ChooseFile(QWidget* parent, const QString& filter, const QString& title) override;
+    int ShowMessage(QWidget* parent, const QString& text, MessageStyle style,
+                    const QString& title = QString()) override;
+
+    QList<ChooseFileCall> fileCalls;
+    QList<MessageCall> messages;
+
+    // Messages shown since the last call, then forgets them.
+    QList<MessageCall> takeMessages();
+    bool scriptConsumed() const { return files_.empty() && answers_.empty(); }
+
+private:
+    std::deque<QString> files_;
+    std::deque<int> answers_;
+};
+
+}  // namespace anshou::testing

@@ -1,0 +1,20 @@
+#include "child_window.hpp"
+
+#include <QCloseEvent>
+
+namespace anshou {
+
+ChildWindow::ChildWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void ChildWindow::closeEvent(QCloseEvent* event) {
+    // Closing is never refused.
+    event->accept();
+    if (!unloaded_) {
+        unloaded_ = true;
+        emit unloaded();
+    }
+}
+
+}  // namespace anshou

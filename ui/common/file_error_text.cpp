@@ -1,0 +1,64 @@
+#include "file_error_text.hpp"
+
+#include "paths.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+namespace anshou {
+
+namespace {
+
+QString actionText(FileOp op) {
+    switch (op) {
+    case FileOp::Open: return QStringLiteral("を開けませんでした。");
+    case FileOp::Create: return QStringLiteral("を作成できませんでした。");
+    case FileOp::Read: return QStringLiteral("を読み込めませんでした。");
+    case FileOp::Write: return QStringLiteral("に書き込めませんでした。");
+    case FileOp::Sync: return QStringLiteral("をディスクに書き出せませんでした。");
+    case FileOp::Close: return QStringLiteral("を閉じられませんでした。");
+    case FileOp::Delete: return QStringLiteral("を削除できませんでした。");
+    case FileOp::Rename: return QStringLiteral("を置き換えられませんでした。");
+    case FileOp::Inspect: return QStringLiteral("の情報を取得できませんでした。");
+    }
+    return QStringLiteral("を処理できませんでした。");
+}
+
+}  // namespace
+
+QString systemReasonText(int errorCode) {
+    QString reason;
+    switch (errorCode) {
+    case ENOENT: reason = QStringLiteral("ファイルまたはフォルダーが見つかりません"); break;
+    case EACCES:
+    case EPERM: reason = QStringLiteral("アクセスが拒否されました"); break;
+    case ENOSPC: reason = QStringLiteral("ディスクの空き容量が足りません"); break;
+    case EDQUOT: reason = QStringLiteral("ディスク使用量の上限を超えました"); break;
+    case EFBIG: reason = QStringLiteral("ファイルが大きすぎます"); break;
+    case EISDIR: reason = QStringLiteral("ファイルではなくフォルダーです"); break;
+    case ENOTDIR: reason = QStringLiteral("パスの途中にフォルダーでないものがあります"); break;
+    case EROFS: reason = QStringLiteral("読み取り専用のファイルシステムです"); break;
+    case EIO: reason = QStringLiteral("入出力エラーが発生しました"); break;
+    case EBUSY:
+    case ETXTBSY: reason = QStringLiteral("ファイルが使用中です"); break;
+    case ENAMETOOLONG: reason = QStringLiteral("ファイル名が長すぎます"); break;
+    case ELOOP: reason = QStringLiteral("シンボリックリンクの参照が多すぎます"); break;
+    case EMFILE:
+    case ENFILE: reason = QStringLiteral("開いているファイルが多すぎます"); break;
+    case EEXIST: reason = QStringLiteral("同じ名前のファイルがすでにあります"); break;
+    case ENXIO:
+    case ENODEV: reason = QStringLiteral("デバイスが見つかりません"); break;
+    default: reason = QStringLiteral("システムエラーが発生しました"); break;
+    }
+    // The system's own words follow, for whoever needs the precise cause.
+    return reason + QStringLiteral("（") + QString::fromLocal8Bit(std::strerror(errorCode)) +
+           QStringLiteral("）");
+}
+
+QString fileErrorText(const FileError& error) {
+    return QStringLiteral("ファイル「") + pathToQString(error.path()) + QStringLiteral("」") +
+           actionText(error.op()) + u'\n' + QStringLiteral("理由: ") +
+           systemReasonText(error.errorCode());
+}
+
+}  // namespace anshou
