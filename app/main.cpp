@@ -1,2 +1,32 @@
+// Starts the tool with its main window.
+
+#include "compare_window.hpp"
+#include "japanese_fonts.hpp"
+#include "main_window.hpp"
+#include "qt_dialog_service.hpp"
+#include "restore_window.hpp"
+
 #include <QApplication>
-int main(int argc, char** argv) { QApplication app(argc, argv); return 0; }
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    // No display name: Qt would append it to every window caption.
+    QApplication::setApplicationName(QStringLiteral("anshou"));
+    anshou::installJapaneseFontSubstitutes();
+
+    // The windows speak Japanese, so do the file dialog and the message boxes.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
+
+    anshou::QtDialogService dialogs;
+    anshou::MainWindow window(
+        dialogs, {[&dialogs] { return new anshou::RestoreWindow(dialogs); },
+                  [&dialogs] { return new anshou::CompareWindow(dialogs); }});
+    window.show();
+    return app.exec();
+}

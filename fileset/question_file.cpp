@@ -1,0 +1,85 @@
+#include "question_file.hpp"
+
+#include "cp932.hpp"
+#include "file_io.hpp"
+#include "transform.hpp"
+
+#include <vector>
+
+namespace anshou {
+
+QuestionEntry splitEntryLine(std::u16string_view line) {
+    const auto firstLf = line.find(u'\n');
+    if (firstLf == std::u16string_view::npos) return {std::u16string(line), {}};
+    const auto rest = line.substr(firstLf + 1);
+    return {std::u16string(line.substr(0, firstLf)), std::u16string(rest.substr(0, rest.find(u'\n')))};
+}
+
+std::u16string joinAnswers(const std::vector<QuestionEntry>& entries) {
+    std::u16string joined;
+    for (const auto& entry : entries) joined += entry.answer;
+    return joined;
+}
+
+std::filesystem::path questionFilePathFor(const std::filesystem::path& chosen) {
+    auto path = chosen;
+    path += ".mon";
+    return path;
+}
+
+std::filesystem::path encodedFilePathFor(const std::filesystem::path& chosen) {
+    auto path = chosen;
+    path += ".qu1";
+    return path;
+}
+
+void WriteQuestionFile(const std::filesystem::path& chosen,
+                       const std::vector<QuestionEntry>& entries) {
+    File file = RecreateEmpty(questionFilePathFor(chosen));
+    std::string block;
+    for (const auto& entry : entries) {
+        block += cp932::encode(entry.question);
+        block += "\r\n";
+        if (block.size() >= kBlockSize) {
+            file.write({reinterpret_cast<const std::uint8_t*>(block.data()), block.size()});
+            block.clear();
+        }
+    }
+    file.write({reinterpret_cast<const std::uint8_t*>(block.data()), block.size()});
+    file.close();
+}
+
+std::vector<std::u16string> ReadQuestionFile(const std::filesystem::path& questionFile) {
+    File file = File::open(questionFile, File::Mode::Read);
+    std::vector<std::u16string> lines;
+    std::string line;         // bytes of the line being read
+    bool lineOpen = false;    // a line has begun (even an empty one)
+    bool afterCr = false;     // an LF right after a CR belongs to that CR
+    std::vector<std::uint8_t> block(kBlockSize);
+    for (;;) {
+        const std::size_t got = file.read(block);
+        for (std::size_t i = 0; i < got; ++i) {
+            const char byte = static_cast<char>(block[i]);
+            if (afterCr) {
+                afterCr = false;
+                if (byte == '\n') continue;
+            }
+            if (byte == '\r') {
+                lines.push_back(cp932::decode(line));
+                line.clear();
+                lineOpen = false;
+                afterCr = true;
+            } else {
+                line += byte;
+                lineOpen = true;
+            }
+        }
+        if (got < block.size()) break;
+    }
+    file.close();
+    if (lineOpen) lines.push_back(cp932::decode(line));
+    if (lines.size() == 1 && lines.front().empty()) lines.clear();
+    return lines;
+}
+
+}  // namespace anshou

@@ -1,0 +1,38 @@
+#pragma once
+// The question file beside a chosen file: its questions, one line each, in
+// code page 932, every line ended by CR LF. It never holds an answer.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace anshou {
+
+// One line of the main window's question list.
+struct QuestionEntry {
+    std::u16string question;
+    std::u16string answer;
+};
+
+// A list line is the question, LF, the answer: the question is the text
+// before the first LF, the answer the text up to the next LF or the end.
+QuestionEntry splitEntryLine(std::u16string_view line);
+
+// The answers of all entries, in order, joined with nothing between them.
+std::u16string joinAnswers(const std::vector<QuestionEntry>& entries);
+
+// chosen + ".mon" and chosen + ".qu1": the suffix goes after the whole name.
+std::filesystem::path questionFilePathFor(const std::filesystem::path& chosen);
+std::filesystem::path encodedFilePathFor(const std::filesystem::path& chosen);
+
+// Replaces the question file of the chosen file with the entries' questions.
+void WriteQuestionFile(const std::filesystem::path& chosen,
+                       const std::vector<QuestionEntry>& entries);
+
+// The questions of a question file, in file order. Lines end at CR or CR LF
+// (a lone LF stays inside its line); a file with no text, or with one empty
+// line only, holds no questions.
+std::vector<std::u16string> ReadQuestionFile(const std::filesystem::path& questionFile);
+
+}  // namespace anshou

@@ -1,0 +1,77 @@
+#pragma once
+// The main window "暗証問題": the file to encode, the question list, the
+// encoding run, and the commands that open the other windows.
+
+#include "child_window.hpp"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace anshou {
+
+class DialogService;
+
+// Makes the window that a button of the main window opens.
+using ChildWindowFactory = std::function<ChildWindow*()>;
+
+struct ChildWindowFactories {
+    ChildWindowFactory restore;  // "ファイルの復元"
+    ChildWindowFactory compare;  // "ファイルの照合"
+};
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    MainWindow(DialogService& dialogs, ChildWindowFactories children, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    static QString normalCaption();   // "暗証問題"
+    static QString runningCaption();  // while encoding
+
+    // The restore or compare window while it is shown, else null.
+    ChildWindow* openChild() const { return child_; }
+
+    // One list line: question, LF, answer.
+    static QString entryLine(const QString& question, const QString& answer);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void chooseFile();     // Command1
+    void addEntry();       // Command2
+    void deleteEntry();    // Command3
+    void encode();         // Command4
+    void openChildWindow(const ChildWindowFactory& factory);  // Command5, Command6
+    void obliterate();     // Command7
+
+    DialogService& dialogs_;
+    ChildWindowFactories factories_;
+    QPointer<ChildWindow> child_;
+
+    QLabel* label4_ = nullptr;
+    QLabel* label1_ = nullptr;
+    QPushButton* command1_ = nullptr;
+    QGroupBox* frame1_ = nullptr;
+    QListWidget* list1_ = nullptr;
+    QLabel* label2_ = nullptr;
+    QLineEdit* text1_ = nullptr;
+    QLabel* label3_ = nullptr;
+    QLineEdit* text2_ = nullptr;
+    QPushButton* command2_ = nullptr;
+    QPushButton* command3_ = nullptr;
+    QPushButton* command6_ = nullptr;
+    QPushButton* command7_ = nullptr;
+    QPushButton* command5_ = nullptr;
+    QPushButton* command4_ = nullptr;
+};
+
+}  // namespace anshou
