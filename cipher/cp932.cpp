@@ -1,0 +1,58 @@
+#include "cp932.hpp"
+
+#include "tools/cp932_tables.hpp"
+
+#include <cstdint>
+
+namespace anshou::cp932 {
+
+namespace {
+
+// The generated table already holds '?' for unmappable units and the
+// encodings of 〜 ‖ − — that Windows writes as ～ ∥ － ―.
+std::uint16_t bytesOf(char16_t unit) {
+    return tables::kEncodeBlock[tables::kEncodeBlockOf[unit >> 8]][unit & 0xFF];
+}
+
+}  // namespace
+
+void appendUnit(std::string& out, char16_t unit) {
+    const std::uint16_t bytes = bytesOf(unit);
+    if (bytes > 0xFF) out.push_back(static_cast<char>(bytes >> 8));
+    out.push_back(static_cast<char>(bytes & 0xFF));
+}
+
+std::string encode(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (const char16_t unit : text) appendUnit(out, unit);
+    return out;
+}
+
+std::u16string decode(std::string_view bytes) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        const std::uint8_t row = tables::kLeadRow[byte];
+        if (row == 0) {
+            out.push_back(static_cast<char16_t>(tables::kSingleByte[byte]));
+            ++i;
+        } else if (i + 1 == bytes.size()) {
+            // A lead byte that ends the text is no character.
+            out.push_back(tables::kDefaultUnit);
+            ++i;
+        } else {
+            // A lead byte always takes the next byte with it; a trail the
+            // table does not list makes the pair one default unit, as on Windows.
+            const auto trail = static_cast<unsigned char>(bytes[i + 1]);
+            const std::uint16_t unit = tables::kDoubleByte[row - 1][trail];
+            out.push_back(unit != 0 ? static_cast<char16_t>(unit) : tables::kDefaultUnit);
+            i += 2;
+        }
+    }
+    return out;
+}
+
+}  // namespace anshou::cp932
