@@ -1,0 +1,32 @@
+# Installs the Debian packages named in the arguments that are not there yet.
+# Sourced by start.sh and test.sh; safe to run again.
+
+anshou_install_packages() {
+    local missing=()
+    local pkg
+    for pkg in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$pkg")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null || { echo "need root or sudo to install ${missing[*]}" >&2; return 1; }
+        sudo=(sudo)
+    fi
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# What building and running the tool needs.
+ANSHOU_BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev qt6-translations-l10n
+                       fonts-ipafont-gothic libgl-dev)
+# What the tests need besides.
+ANSHOU_TEST_PACKAGES=(libgtest-dev xvfb xauth xdotool x11-utils imagemagick
+                      clang libfuzzer-14-dev libclang-rt-14-dev)
+
+anshou_jobs() {
+    nproc 2>/dev/null || echo 2
+}

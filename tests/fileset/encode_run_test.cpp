@@ -1,0 +1,86 @@
+// Writing the encoded file: the cycling key over the chosen file, and no
+// half-written encoded file after a failure.
+
+#include "answer_key.hpp"
+#include "encode_run.hpp"
+#include "file_helpers.hpp"
+#include "file_io.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace anshou;
+using anshou::testing::ScratchDir;
+using anshou::testing::slurp;
+using anshou::testing::spit;
+
+namespace {
+AnswerKey keyOf(std::u16string_view answers) {
+    return *BuildAnswerKey(answers);
+}
+}  // namespace
+
+TEST(EncodeFileTest, TwoOneLetterAnswersAlternateOverTheFile) {
+    ScratchDir dir;
+    spit(dir / "f", "\x10\x20\x30\x40\x50\x60\x70\x80");
+    EncodeFile(dir / "f", keyOf(u"ab"));
+    EXPECT_EQ(slurp(dir / "f.qu1"), "\x71\x42\x51\x22\x31\x02\x11\xE2");
+    EXPECT_EQ(slurp(dir / "f"), "\x10\x20\x30\x40\x50\x60\x70\x80");
+    // Encoding the encoded file with the same answers gives the chosen file back.
+    EncodeFile(dir / "f.qu1", keyOf(u"ab"));
+    EXPECT_EQ(slurp(dir / "f.qu1.qu1"), slurp(dir / "f"));
+}
+
+TEST(EncodeFileTest, AnEmptyFileGivesAnEmptyEncodedFile) {
+    ScratchDir dir;
+    spit(dir / "empty", "");
+    spit(dir / "empty.qu1", "old contents");
+    EncodeFile(dir / "empty", keyOf(u"x"));
+    EXPECT_EQ(slurp(dir / "empty.qu1"), "");
+}
+
+TEST(EncodeFileTest, AMissingChosenFileTouchesNothing) {
+    ScratchDir dir;
+    spit(dir / "gone.qu1", "earlier");
+    try {
+        EncodeFile(dir / "gone", keyOf(u"x"));
+        FAIL() << "no error";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.op(), FileOp::Open);
+        EXPECT_EQ(error.path(), dir / "gone");
+    }
+    EXPECT_EQ(slurp(dir / "gone.qu1"), "earlier");
+}
+
+TEST(EncodeFileTest, AWriteFailureLeavesNoTruncatedEncodedFile) {
+    ScratchDir dir;
+    spit(dir / "big", std::string(3 * kBlockSize, 'z'));
+    // In a child whose files may not grow past 64 KiB the write fails.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        int code = 1;
+        try {
+            EncodeFile(dir / "big", keyOf(u"k"));
+        } catch (const FileError& error) {
+            code = (error.op() == FileOp::Write && error.path() == dir / "big.qu1" &&
+                    error.errorCode() == EFBIG)
+                       ? 0
+                       : 2;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "big.qu1"));
+    EXPECT_EQ(std::filesystem::file_size(dir / "big"), 3 * kBlockSize);
+}
