@@ -1,0 +1,141 @@
+#include "compare_files.hpp"
+
+#include "file_io.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <span>
+
+namespace anshou {
+
+namespace {
+
+const std::u16string kAbortLine = u"対象が多すぎるので、処理を中断します。";
+const std::u16string kCountSuffix = u" 件のデータが見つかりました。";
+const std::u16string kNoDataLine = u"条件に合うデータがありませんでした。";
+
+// Where the end of a file's data is compared against zeros. Never written,
+// so it stays in the zero-filled pages the system hands out.
+const std::array<std::uint8_t, kBlockSize> kZeroBlock{};
+
+// Blocks whose bytes differ somewhere are compared again in small slices,
+// so a lone difference in a large block costs one slice's byte scan.
+constexpr std::size_t kSliceSize = 4096;
+
+std::u16string asciiDecimal(std::uint64_t value) {
+    std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+// One side of the comparison: its bytes up to the length taken at opening.
+class Side {
+public:
+    explicit Side(const std::filesystem::path& path)
+        : file_(File::open(path, File::Mode::Read)), length_(file_.size()) {
+        // The file is read once, front to back.
+        ::posix_fadvise(file_.descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+
+    std::int64_t length() const { return length_; }
+
+    // The next count bytes. Past the length taken at opening they are zeros,
+    // also when the file shrank during the run.
+    const std::uint8_t* next(std::uint8_t* buffer, std::size_t count) {
+        const std::int64_t left = length_ - consumed_;
+        if (left <= 0) return kZeroBlock.data();
+        const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(left, count));
+        const std::size_t got = file_.read({buffer, wanted});
+        consumed_ += static_cast<std::int64_t>(wanted);
+        std::memset(buffer + got, 0, count - got);
+        return buffer;
+    }
+
+    void close() { file_.close(); }
+
+private:
+    File file_;
+    std::int64_t length_;
+    std::int64_t consumed_ = 0;
+};
+
+class DifferenceList {
+public:
+    bool full() const { return differences_ == kMaxDifferenceLines; }
+
+    // Adds the differences of one slice whose first byte sits at position
+    // first; stops at the limit.
+    void scan(const std::uint8_t* a, const std::uint8_t* b, std::size_t count,
+              std::int64_t first) {
+        for (std::size_t i = 0; i < count && !full(); ++i) {
+            if (a[i] != b[i]) add(first + static_cast<std::int64_t>(i), a[i], b[i]);
+        }
+    }
+
+    std::vector<std::u16string> finish() && {
+        if (full()) lines_.push_back(kAbortLine);
+        if (lines_.empty()) {
+            lines_.push_back(kNoDataLine);
+        } else {
+            // The abort line counts too, so an aborted run reports 1000.
+            lines_.push_back(asciiDecimal(lines_.size()) + kCountSuffix);
+        }
+        return std::move(lines_);
+    }
+
+private:
+    void add(std::int64_t position, std::uint8_t b1, std::uint8_t b2) {
+        lines_.push_back(u"Id " + sixDigitPosition(position) + u" : " + Bcd(b1) + u" - " +
+                         Bcd(b2));
+        ++differences_;
+    }
+
+    std::vector<std::u16string> lines_;
+    int differences_ = 0;
+};
+
+}  // namespace
+
+std::u16string Bcd(std::uint8_t byte) {
+    static constexpr char16_t digits[] = u"0123456789ABCDEF";
+    return {digits[byte >> 4], digits[byte & 0x0F]};
+}
+
+std::u16string sixDigitPosition(std::int64_t position) {
+    std::u16string text(6, u'0');
+    auto rest = static_cast<std::uint64_t>(position) % 1000000;
+    for (int i = 5; i >= 0 && rest != 0; --i, rest /= 10) text[i] = u'0' + rest % 10;
+    return text;
+}
+
+std::vector<std::u16string> CompareFiles(const std::filesystem::path& first,
+                                         const std::filesystem::path& second) {
+    Side one(first);
+    Side two(second);
+    const std::int64_t end = std::max(one.length(), two.length());
+
+    auto buffer1 = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
+    auto buffer2 = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
+    DifferenceList list;
+    for (std::int64_t start = 0; start < end && !list.full();) {
+        const auto count = static_cast<std::size_t>(
+            std::min<std::int64_t>(end - start, static_cast<std::int64_t>(kBlockSize)));
+        const std::uint8_t* a = one.next(buffer1.get(), count);
+        const std::uint8_t* b = two.next(buffer2.get(), count);
+        if (std::memcmp(a, b, count) != 0) {
+            for (std::size_t at = 0; at < count && !list.full(); at += kSliceSize) {
+                const std::size_t slice = std::min(kSliceSize, count - at);
+                if (std::memcmp(a + at, b + at, slice) != 0)
+                    list.scan(a + at, b + at, slice, start + static_cast<std::int64_t>(at) + 1);
+            }
+        }
+        start += static_cast<std::int64_t>(count);
+    }
+    one.close();
+    two.close();
+    return std::move(list).finish();
+}
+
+}  // namespace anshou

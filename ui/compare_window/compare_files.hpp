@@ -1,0 +1,30 @@
+#pragma once
+// Byte-by-byte comparison of two files, as the lines the comparison window
+// lists: one line per differing position, then a line that sums up the run.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace anshou {
+
+// A run lists at most this many differences, then stops with the abort line.
+inline constexpr int kMaxDifferenceLines = 999;
+
+// The byte as two upper-case hexadecimal digits: 0 -> "00", 10 -> "0A".
+std::u16string Bcd(std::uint8_t byte);
+
+// The last six digits of a byte position, zero-padded: 12 -> "000012",
+// 1000000 -> "000000".
+std::u16string sixDigitPosition(std::int64_t position);
+
+// Compares the files position by position from 1 up to the longer length; the
+// shorter file counts as followed by zero bytes. Returns the difference lines
+// (at most kMaxDifferenceLines, then the abort line) followed by the count
+// line, or the no-data line alone. Throws FileError when a file cannot be
+// opened or read.
+std::vector<std::u16string> CompareFiles(const std::filesystem::path& first,
+                                         const std::filesystem::path& second);
+
+}  // namespace anshou

@@ -1,0 +1,109 @@
+#include "compare_window.hpp"
+
+#include "busy_caption.hpp"
+#include "compare_files.hpp"
+#include "dialog_service.hpp"
+#include "file_error_text.hpp"
+#include "japanese_fonts.hpp"
+#include "paths.hpp"
+#include "twips.hpp"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace anshou {
+
+namespace {
+
+const QString kAllFilesFilter = QStringLiteral("すべてのファイル|*.*");
+
+QLabel* makePathLabel(QWidget* window, const char* name) {
+    auto* label = new QLabel(window);
+    label->setObjectName(QString::fromLatin1(name));
+    // A single-line border around the path.
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setLineWidth(1);
+    // A path is shown as it is, never read as markup.
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QPushButton* makeButton(QWidget* window, const char* name, const QString& caption) {
+    auto* button = new QPushButton(caption, window);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+}  // namespace
+
+CompareWindow::CompareWindow(DialogService& dialogs, QWidget* parent)
+    : ChildWindow(parent), dialogs_(dialogs) {
+    setObjectName(QStringLiteral("Hikaku"));
+    setWindowTitle(QStringLiteral("照合"));
+    setFont(japaneseGothic(9));
+    setFixedSize(twipsSize(this, 8490, 2385));
+
+    Label1 = makePathLabel(this, "Label1");
+    placeInTwips(Label1, 120, 120, 7455, 255);
+    Command1 = makeButton(this, "Command1", QStringLiteral("読込"));
+    placeInTwips(Command1, 7680, 60, 615, 375);
+    Label2 = makePathLabel(this, "Label2");
+    placeInTwips(Label2, 120, 600, 7455, 255);
+    Command2 = makeButton(this, "Command2", QStringLiteral("読込"));
+    placeInTwips(Command2, 7680, 540, 615, 375);
+    List1 = new QListWidget(this);
+    List1->setObjectName(QStringLiteral("List1"));
+    List1->setSelectionMode(QAbstractItemView::SingleSelection);
+    placeInTwips(List1, 120, 1080, 4815, 1140);
+    Command3 = makeButton(this, "Command3", QStringLiteral("照合開始"));
+    placeInTwips(Command3, 5040, 1680, 3255, 495);
+    Command3->setEnabled(false);
+
+    setTabOrder(Command1, Command3);
+    setTabOrder(Command3, Command2);
+    setTabOrder(Command2, List1);
+    Command1->setFocus();
+
+    connect(Command1, &QPushButton::clicked, this, &CompareWindow::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &CompareWindow::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &CompareWindow::Command3_Click);
+}
+
+void CompareWindow::chooseInto(QLabel* label, const QString& title) {
+    const QString path = dialogs_.ChooseFile(this, kAllFilesFilter, title);
+    if (!path.isEmpty()) label->setText(path);
+    jyouken();
+}
+
+void CompareWindow::Command1_Click() {
+    chooseInto(Label1, QStringLiteral("比較対照①のファイルを選択"));
+}
+
+void CompareWindow::Command2_Click() {
+    chooseInto(Label2, QStringLiteral("比較対照②のファイルを選択"));
+}
+
+void CompareWindow::jyouken() {
+    if (!Label1->text().isEmpty() && !Label2->text().isEmpty()) Command3->setEnabled(true);
+}
+
+void CompareWindow::Command3_Click() {
+    List1->clear();
+    std::vector<std::u16string> lines;
+    try {
+        // The cursor waits while the files are read; the caption stays.
+        BusyCaption busy(this, windowTitle());
+        lines = CompareFiles(pathFromQString(Label1->text()), pathFromQString(Label2->text()));
+    } catch (const FileError& error) {
+        dialogs_.ShowMessage(this, fileErrorText(error), MessageStyle::OkOnly);
+        return;
+    }
+    for (const auto& line : lines) List1->addItem(fromU16(line));
+    // The summing-up line is the last one; selecting it brings it into view.
+    List1->setCurrentRow(List1->count() - 1);
+    List1->scrollToItem(List1->currentItem());
+}
+
+}  // namespace anshou
