@@ -5,7 +5,11 @@
 #include "answer_key.hpp"
 #include "file_io.hpp"
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <span>
+#include <vector>
 
 namespace anshou {
 
@@ -16,5 +20,27 @@ File RecreateEmpty(const std::filesystem::path& path);
 // Transforms all of source into destination (open, empty), block by block.
 // The key starts at its first byte for every call.
 void TransformFile(File& source, File& destination, const AnswerKey& key);
+
+// The key repeated end to end, so that a run of bytes at any key position
+// is XORed in one pass of wide operations instead of a byte and a modulo at
+// a time. Read-only once built; one pattern may serve several threads.
+class KeyPattern {
+public:
+    explicit KeyPattern(const AnswerKey& key);
+
+    std::size_t keySize() const noexcept { return keySize_; }
+    // XORs bytes in place with the key, starting at key index phase
+    // (< keySize()); returns the key index for the byte after them.
+    std::size_t apply(std::span<std::uint8_t> bytes, std::size_t phase) const;
+
+private:
+    std::size_t keySize_;
+    std::size_t run_;                    // a whole number of keys
+    std::vector<std::uint8_t> pattern_;  // run_ + keySize_ - 1 bytes
+};
+
+// The in-memory transform of one block that starts at key index phase;
+// returns the key index for the byte after the block.
+std::size_t transformBlock(std::span<std::uint8_t> block, const AnswerKey& key, std::size_t phase);
 
 }  // namespace anshou
