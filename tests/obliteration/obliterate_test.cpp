@@ -1,0 +1,197 @@
+#include "obliterate.hpp"
+
+#include "file_io.hpp"
+#include "temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+// The test links with fdatasync and fsync wrapped, so it sees every flush
+// that reaches the system, named by the file or folder it flushed.
+std::vector<std::string> g_events;
+
+std::string nameOf(int fd) {
+    return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd)).filename();
+}
+}  // namespace
+
+extern "C" int __real_fdatasync(int fd);
+extern "C" int __real_fsync(int fd);
+extern "C" int __wrap_fdatasync(int fd) {
+    g_events.push_back("fdatasync " + nameOf(fd));
+    return __real_fdatasync(fd);
+}
+extern "C" int __wrap_fsync(int fd) {
+    g_events.push_back("fsync " + nameOf(fd));
+    return __real_fsync(fd);
+}
+
+namespace anshou {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readBytes;
+using testing::TempDir;
+using testing::writeBytes;
+
+// Notes the steps, among the flushes, and what the file holds at each.
+class Recorder : public ObliterationObserver {
+public:
+    Recorder() { g_events.clear(); }
+    std::vector<std::string>& events = g_events;
+
+    void afterSync(const fs::path& path) override {
+        events.push_back("sync " + path.filename().string());
+        if (fs::is_regular_file(path)) bytesAtSync = readBytes(path);
+    }
+    void beforeDelete(const fs::path& path) override {
+        events.push_back("delete " + path.filename().string());
+        bytesBeforeDelete = readBytes(path);
+    }
+    std::string bytesAtSync;
+    std::string bytesBeforeDelete;
+};
+
+// Bytes this process has handed to write() so far.
+long long bytesWritten() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:") return value;
+    return -1;
+}
+
+TEST(ObliterateFile, OverwritesEveryByteOnceSyncsThenDeletes) {
+    for (std::size_t length : {std::size_t{0}, std::size_t{5}, 2 * kBlockSize + 3}) {
+        SCOPED_TRACE(length);
+        TempDir dir;
+        const fs::path file = dir.file("secret");
+        writeBytes(file, std::string(length, '\xAB'));
+
+        Recorder recorder;
+        const long long before = bytesWritten();
+        ObliterateFile(file, &recorder);
+        // The observer only reads, so every byte written is one of the zeros.
+        EXPECT_EQ(bytesWritten() - before, static_cast<long long>(length));
+
+        const std::string zeros(length, '\0');
+        EXPECT_EQ(recorder.bytesAtSync, zeros);
+        EXPECT_EQ(recorder.bytesBeforeDelete, zeros);
+        const std::string folder = dir.path().filename().string();
+        EXPECT_EQ(recorder.events,
+                  (std::vector<std::string>{"fdatasync secret", "sync secret", "delete secret",
+                                            "fsync " + folder, "sync " + folder}));
+        EXPECT_FALSE(fs::exists(file));
+    }
+}
+
+TEST(ObliterateFile, MissingFileIsCreatedEmptyThenDeleted) {
+    TempDir dir;
+    const fs::path file = dir.file("vanished");
+    Recorder recorder;
+    ObliterateFile(file, &recorder);
+    EXPECT_EQ(recorder.events.size(), 5u);
+    EXPECT_EQ(recorder.bytesBeforeDelete, "");
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST(ObliterateFile, FolderIsRefusedAndKept) {
+    TempDir dir;
+    fs::create_directory(dir.file("folder"));
+    try {
+        ObliterateFile(dir.file("folder"));
+        FAIL() << "a folder was obliterated";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.op(), FileOp::Open);
+        EXPECT_EQ(error.path(), dir.file("folder"));
+        EXPECT_EQ(error.errorCode(), EISDIR);
+    }
+    EXPECT_TRUE(fs::is_directory(dir.file("folder")));
+}
+
+struct ChildOutcome {
+    bool threw = false;
+    FileOp op = FileOp::Open;
+    int errorCode = 0;
+};
+
+// Runs ObliterateFile in a child process after setUp, so limits and a
+// non-root user apply to that call alone.
+ChildOutcome obliterateInChild(const fs::path& file, const std::function<void()>& setUp) {
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        setUp();
+        ChildOutcome outcome;
+        try {
+            ObliterateFile(file);
+        } catch (const FileError& error) {
+            outcome = {true, error.op(), error.errorCode()};
+        }
+        const bool sent = ::write(fds[1], &outcome, sizeof outcome) == sizeof outcome;
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(fds[1]);
+    ChildOutcome outcome;
+    const bool received = ::read(fds[0], &outcome, sizeof outcome) == sizeof outcome;
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!received || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the child did not report");
+    return outcome;
+}
+
+TEST(ObliterateFile, FailedDeleteLeavesTheFileZeroed) {
+    // The folder belongs to root; a child running as nobody owns the file, so
+    // it may overwrite it but not remove it from the folder.
+    TempDir dir;
+    const uid_t nobody = 65534;
+    fs::permissions(dir.path(), fs::perms(0755));
+    const fs::path folder = dir.file("locked");
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms(0755));
+    const fs::path file = folder / "secret";
+    writeBytes(file, "hello");
+    ASSERT_EQ(::chown(file.c_str(), nobody, nobody), 0);
+
+    const ChildOutcome outcome = obliterateInChild(file, [] {
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(2);
+    });
+    EXPECT_TRUE(outcome.threw);
+    EXPECT_EQ(outcome.op, FileOp::Delete);
+    EXPECT_EQ(outcome.errorCode, EACCES);
+    EXPECT_EQ(readBytes(file), std::string(5, '\0'));
+}
+
+TEST(ObliterateFile, FailedWriteKeepsTheZerosAlreadyWritten) {
+    TempDir dir;
+    const fs::path file = dir.file("secret");
+    const std::size_t length = 3 * kBlockSize;
+    const std::size_t limit = kBlockSize + 10;
+    writeBytes(file, std::string(length, '\xAB'));
+
+    const ChildOutcome outcome = obliterateInChild(file, [limit] {
+        // Writes past the limit fail with EFBIG instead of raising the signal.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{limit, limit};
+        if (::setrlimit(RLIMIT_FSIZE, &small) != 0) ::_exit(2);
+    });
+    EXPECT_TRUE(outcome.threw);
+    EXPECT_EQ(outcome.op, FileOp::Write);
+    EXPECT_EQ(outcome.errorCode, EFBIG);
+    EXPECT_EQ(readBytes(file), std::string(limit, '\0') + std::string(length - limit, '\xAB'));
+}
+
+}  // namespace
+}  // namespace anshou

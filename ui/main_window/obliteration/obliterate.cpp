@@ -1,0 +1,40 @@
+#include "obliterate.hpp"
+
+#include "file_io.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace anshou {
+
+void ObliterateFile(const std::filesystem::path& path, ObliterationObserver* observer) {
+    ObliterationObserver none;
+    ObliterationObserver& watch = observer ? *observer : none;
+
+    File file = File::open(path, File::Mode::ReadWriteCreate);
+    const std::int64_t length = file.size();
+    if (length > 0) {
+        const std::vector<std::uint8_t> zeros(
+            static_cast<std::size_t>(std::min<std::int64_t>(length, kBlockSize)), 0);
+        for (std::int64_t left = length; left > 0;) {
+            const auto count = static_cast<std::size_t>(
+                std::min<std::int64_t>(left, static_cast<std::int64_t>(zeros.size())));
+            file.write({zeros.data(), count});
+            left -= static_cast<std::int64_t>(count);
+        }
+    }
+    // Zeros left in the page cache may never reach the disk once the file is
+    // deleted, so they are flushed while the file still exists.
+    file.sync();
+    watch.afterSync(path);
+    file.close();
+
+    watch.beforeDelete(path);
+    removeFile(path);
+    const std::filesystem::path folder = parentDirectory(path);
+    syncDirectory(folder);
+    watch.afterSync(folder);
+}
+
+}  // namespace anshou

@@ -1,0 +1,18 @@
+#pragma once
+// The main window's "ファイルの抹殺" command: the user picks a file, confirms
+// that it cannot be restored, and the file is overwritten with zeros and
+// deleted.
+
+class QWidget;
+
+namespace anshou {
+
+class DialogService;
+class ObliterationObserver;
+
+// Runs the whole command inside the click; window is the parent of its
+// dialogs. observer (tests only) looks on between the steps.
+void runObliterationCommand(QWidget* window, DialogService& dialogs,
+                            ObliterationObserver* observer = nullptr);
+
+}  // namespace anshou
