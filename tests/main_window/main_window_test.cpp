@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QWindow>
 #include <memory>
 
@@ -90,6 +91,15 @@ private:
 
     void selectRow(int row) {
         list()->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    }
+
+    // Delivers a close request as the window manager does (a spontaneous event).
+    bool windowManagerCloseAccepted() {
+        QCloseEvent request;
+        QSpontaneKeyEvent::setSpontaneous(&request);
+        // notify() keeps the event spontaneous, unlike sendEvent().
+        QApplication::instance()->notify(window.get(), &request);
+        return request.isAccepted();
     }
 
     void showActive() {
@@ -394,7 +404,7 @@ private slots:
             QVERIFY(child->isVisible());
             QVERIFY(!window->isEnabled());
             // The window manager's close request is refused while it is open.
-            QVERIFY(!window->windowHandle()->close());
+            QVERIFY(!windowManagerCloseAccepted());
             QVERIFY(window->isVisible());
             // Clicks on the disabled window have no effect.
             click("Command5");
@@ -407,6 +417,7 @@ private slots:
             QVERIFY(!window->openChild());
         }
         QCOMPARE(childrenMade, 2);
+        QVERIFY(windowManagerCloseAccepted());
         QCOMPARE(pathLabel()->text(), QStringLiteral("/tmp/keep.txt"));
         QCOMPARE(listLines(), QStringList{QStringLiteral("q\na")});
         QCOMPARE(question()->text(), QStringLiteral("draft"));
