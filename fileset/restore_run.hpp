@@ -1,0 +1,56 @@
+#pragma once
+// Rebuilding a file from its encoded file with the key of the typed answers.
+//
+// The question file's path names the target (the path without its final
+// ".mon") and the encoded file (the target followed by ".qu1"). Where the
+// file system ignores case the target is the lower-cased path, as on the
+// systems the question files come from; where it tells case apart the
+// target keeps the question file's case, since a lower-cased path would name
+// another file or folder there.
+
+#include "answer_key.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+namespace anshou {
+
+struct RestorePaths {
+    std::filesystem::path questionFile;
+    std::filesystem::path target;   // the file the restoration writes
+    std::filesystem::path encoded;  // the file it reads
+};
+
+// Whether two paths name one and the same file (same device and inode).
+using SameFileTest = std::function<bool(const std::filesystem::path&, const std::filesystem::path&)>;
+bool sameFileOnDisk(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// The file system is taken to ignore case when the lower-cased question-file
+// path differs from it and still names the question file (sameFile). Then
+// the lower-cased rule applies; otherwise the case is kept, the final ".mon"
+// is matched in any case, and the encoded file is target + ".qu1" or else
+// the single file in its folder whose name matches that ignoring case (none
+// or several such files: no encoded file).
+RestorePaths ResolveRestorePaths(const std::filesystem::path& questionFile,
+                                 const SameFileTest& sameFile = sameFileOnDisk);
+
+// Why a restoration must not start. Each is decided before any file is
+// touched.
+enum class RestoreRefusal {
+    NoAnswers,             // every answer is empty: no key
+    TargetIsQuestionFile,  // the question file's name does not end in ".mon"
+    NoEncodedFile,         // no file at the encoded file's path
+};
+
+std::optional<RestoreRefusal> checkRestore(const RestorePaths& paths,
+                                           const std::optional<AnswerKey>& key);
+
+// Writes the restored bytes to a new file beside the target, flushes it and
+// renames it over the target, so a failure at any point (a read error, a
+// full disk) leaves whatever was at the target as it was; the new file keeps
+// the permission bits of the file it replaces. Errors about the new file
+// name the target, the file the user knows of. Throws FileError.
+void RestoreFile(const RestorePaths& paths, const AnswerKey& key);
+
+}  // namespace anshou

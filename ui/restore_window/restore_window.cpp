@@ -1,0 +1,196 @@
+#include "restore_window.hpp"
+
+#include "answer_key.hpp"
+#include "busy_caption.hpp"
+#include "dialog_service.hpp"
+#include "file_error_text.hpp"
+#include "japanese_fonts.hpp"
+#include "paths.hpp"
+#include "question_file.hpp"
+#include "restore_run.hpp"
+#include "twips.hpp"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace anshou {
+
+namespace {
+
+QPushButton* makeButton(QWidget* window, const char* name, const QString& caption) {
+    auto* button = new QPushButton(caption, window);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLabel* makeLabel(QWidget* window, const char* name) {
+    auto* label = new QLabel(window);
+    label->setObjectName(QString::fromLatin1(name));
+    // Questions come from a file and are shown as they are, never as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+QString refusalText(RestoreRefusal refusal, const RestorePaths& paths) {
+    switch (refusal) {
+    case RestoreRefusal::NoAnswers:
+        return QStringLiteral("解答がすべて空のため、復元できません。");
+    case RestoreRefusal::TargetIsQuestionFile:
+        return QStringLiteral("復元先が問題ファイル「") + pathToQString(paths.questionFile) +
+               QStringLiteral("」自身になるため、復元できません。") + u'\n' +
+               QStringLiteral("問題ファイルの名前は .mon で終わる必要があります。");
+    case RestoreRefusal::NoEncodedFile:
+        return QStringLiteral("暗証化されたファイル「") + pathToQString(paths.encoded) +
+               QStringLiteral("」が見つからないため、復元できません。");
+    }
+    return QString();
+}
+
+}  // namespace
+
+RestoreWindow::RestoreWindow(DialogService& dialogs, QWidget* parent)
+    : ChildWindow(parent), dialogs_(dialogs) {
+    setObjectName(QStringLiteral("Rev"));
+    setWindowTitle(normalCaption());
+    setFont(japaneseGothic(9));
+    setFixedSize(twipsSize(this, 5895, 3105));
+
+    Command1 = makeButton(this, "Command1", QStringLiteral("問題ファイル読込"));
+    placeInTwips(Command1, 120, 120, 2655, 375);
+
+    Label2 = makeLabel(this, "Label2");
+    Label2->setFont(japaneseGothic(12));
+    placeInTwips(Label2, 120, 720, 1335, 375);
+
+    Label1 = makeLabel(this, "Label1");
+    // The finished text holds an LF and shows on two lines.
+    Label1->setWordWrap(true);
+    placeInTwips(Label1, 240, 1200, 5415, 495);
+
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    placeInTwips(Text1, 120, 1920, 5535, 270);
+
+    Command4 = makeButton(this, "Command4", QStringLiteral("前に戻る"));
+    placeInTwips(Command4, 120, 2400, 1695, 495);
+    Command4->setEnabled(false);
+    Command2 = makeButton(this, "Command2", QStringLiteral("確定"));
+    placeInTwips(Command2, 2040, 2400, 1695, 495);
+    Command2->setEnabled(false);
+    Command3 = makeButton(this, "Command3", QStringLiteral("復元開始"));
+    placeInTwips(Command3, 3960, 2400, 1695, 495);
+    Command3->setEnabled(false);
+
+    setTabOrder(Command1, Command2);
+    setTabOrder(Command2, Text1);
+    setTabOrder(Text1, Command3);
+    setTabOrder(Command3, Command4);
+    Command1->setFocus();
+
+    connect(Command1, &QPushButton::clicked, this, &RestoreWindow::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &RestoreWindow::Command2_Click);
+    connect(Command4, &QPushButton::clicked, this, &RestoreWindow::Command4_Click);
+    connect(Command3, &QPushButton::clicked, this, &RestoreWindow::Command3_Click);
+
+    Form_Load();
+}
+
+QString RestoreWindow::normalCaption() {
+    return QStringLiteral("復元");
+}
+
+QString RestoreWindow::runningCaption() {
+    return QStringLiteral("復元　　　復元中・・・");
+}
+
+void RestoreWindow::Form_Load() {
+    Label1->setText(QStringLiteral("問題ファイルを読み込んでください。"));
+}
+
+void RestoreWindow::Command1_Click() {
+    const QString chosen = dialogs_.ChooseFile(this, QStringLiteral("問題ファイル(.mon)|*.mon"),
+                                               QStringLiteral("ﾌｧｲﾙを選択"));
+    if (chosen.isEmpty()) return;
+    std::vector<std::u16string> questions;
+    try {
+        questions = ReadQuestionFile(pathFromQString(chosen));
+    } catch (const FileError& error) {
+        // Nothing was read, so the file is not taken: the path, the walk and
+        // the restore button stay as they were before the click.
+        dialogs_.ShowMessage(this, fileErrorText(error), MessageStyle::OkOnly);
+        return;
+    }
+    QuestionFilePath = chosen;
+    Command3->setEnabled(false);
+    main_r(std::move(questions));
+}
+
+void RestoreWindow::main_r(std::vector<std::u16string> questions) {
+    // A file without questions leaves an open walk as it stands.
+    if (questions.empty()) return;
+    Questions = std::move(questions);
+    Answers.assign(Questions.size(), std::u16string());
+    CurrentIndex = 0;
+    Command2->setEnabled(true);
+    Command4->setEnabled(false);
+    syutudai();
+}
+
+void RestoreWindow::syutudai() {
+    Label2->setText(QStringLiteral("問題 ") + QString::number(CurrentIndex + 1));
+    Label1->setText(fromU16(Questions[CurrentIndex]));
+    Text1->setText(fromU16(Answers[CurrentIndex]));
+    Text1->setFocus();
+}
+
+void RestoreWindow::Command2_Click() {
+    Answers[CurrentIndex] = toU16(Text1->text());
+    ++CurrentIndex;
+    Command4->setEnabled(true);
+    if (CurrentIndex < Questions.size()) {
+        syutudai();
+        return;
+    }
+    Command2->setEnabled(false);
+    Command3->setEnabled(true);
+    Label2->setText(QStringLiteral("問題終了"));
+    Label1->setText(QStringLiteral("すべての問題は終了しました。") + u'\n' +
+                    QStringLiteral("復元して良いなら [ 復元開始 ] をクリックしてください。"));
+    Text1->clear();
+}
+
+void RestoreWindow::Command4_Click() {
+    --CurrentIndex;
+    Command2->setEnabled(true);
+    if (CurrentIndex == 0) Command4->setEnabled(false);
+    syutudai();
+}
+
+void RestoreWindow::Command3_Click() {
+    std::u16string answerText;
+    for (const auto& answer : Answers) answerText += answer;
+    const std::optional<AnswerKey> key = BuildAnswerKey(answerText);
+    const RestorePaths paths = ResolveRestorePaths(pathFromQString(QuestionFilePath));
+    if (const auto refusal = checkRestore(paths, key)) {
+        dialogs_.ShowMessage(this, refusalText(*refusal, paths), MessageStyle::OkOnly);
+        return;
+    }
+
+    QString failure;
+    try {
+        BusyCaption busy(this, runningCaption());
+        RestoreFile(paths, *key);
+    } catch (const FileError& error) {
+        failure = fileErrorText(error);
+    }
+    if (!failure.isEmpty()) {
+        dialogs_.ShowMessage(this, failure, MessageStyle::OkOnly);
+        return;
+    }
+    dialogs_.ShowMessage(this, QStringLiteral("正常終了しました。"), MessageStyle::OkOnly);
+}
+
+}  // namespace anshou

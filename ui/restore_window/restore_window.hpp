@@ -1,0 +1,59 @@
+#pragma once
+// The restoration window "復元": a question file's questions one at a time,
+// one confirmed answer each, then the restoration of the encoded file with
+// the key of those answers.
+
+#include "child_window.hpp"
+
+#include <QString>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace anshou {
+
+class DialogService;
+
+class RestoreWindow : public ChildWindow {
+    Q_OBJECT
+public:
+    explicit RestoreWindow(DialogService& dialogs, QWidget* parent = nullptr);
+
+    static QString normalCaption();   // "復元"
+    static QString runningCaption();  // while restoring
+
+private:
+    void Form_Load();
+    void Command1_Click();  // load a question file
+    void Command2_Click();  // confirm the answer
+    void Command4_Click();  // back to the previous question
+    void Command3_Click();  // restore
+
+    // Starts the walk over the questions read, if there are any.
+    void main_r(std::vector<std::u16string> questions);
+    // Shows the question at CurrentIndex with its held answer.
+    void syutudai();
+
+    DialogService& dialogs_;
+
+    // The walk. Questions is never empty once a file with questions was read;
+    // CurrentIndex equals its size in the finished state.
+    QString QuestionFilePath;
+    std::vector<std::u16string> Questions;
+    std::vector<std::u16string> Answers;
+    std::size_t CurrentIndex = 0;
+
+    QPushButton* Command1;
+    QLabel* Label2;
+    QLabel* Label1;
+    QLineEdit* Text1;
+    QPushButton* Command4;
+    QPushButton* Command2;
+    QPushButton* Command3;
+};
+
+}  // namespace anshou
