@@ -130,6 +130,16 @@ struct Figures {
     }
 };
 
+// The ratio of our median time to the reference's, and our peak memory with
+// small and with large files.
+void printVerdict(const char* ratio, const Figures& ours, const Figures& reference, double goal,
+                  double smallPeakMiB, std::int64_t smallMiB, std::int64_t largeMiB) {
+    std::printf("  %s = %.2f (goal: at most %.2f)\n", ratio,
+                median(ours.seconds) / median(reference.seconds), goal);
+    std::printf("  peak memory: %.1f MiB with %lld MiB, %.1f MiB with %lld MiB\n", smallPeakMiB,
+                static_cast<long long>(smallMiB), ours.peakMiB, static_cast<long long>(largeMiB));
+}
+
 int runChild(int argc, char** argv) {
     const std::string mode = argv[1];
     try {
@@ -201,10 +211,8 @@ int main(int argc, char** argv) {
     std::printf("comparing two identical files (page cache):\n");
     cmp.print("cmp");
     ours.print("CompareFiles");
-    std::printf("  CompareFiles / cmp = %.2f (goal: at most 0.50)\n",
-                median(ours.seconds) / median(cmp.seconds));
-    std::printf("  CompareFiles peak memory: %.1f MiB with %lld MiB files, %.1f MiB with %s MiB files\n\n",
-                compareSmallPeak, static_cast<long long>(kSmallMiB), ours.peakMiB, mib.c_str());
+    printVerdict("CompareFiles / cmp", ours, cmp, 0.50, compareSmallPeak, kSmallMiB, sizeMiB);
+    std::printf("\n");
     fs::remove(one);
     fs::remove(two);
 
@@ -224,10 +232,8 @@ int main(int argc, char** argv) {
     dd.print("dd bs=1M conv=notrunc,fsync + rm");
     obliterate.print("ObliterateFile");
     shred.print("shred -n 0 -z -u");
-    std::printf("  ObliterateFile / (dd + rm) = %.2f (goal: at most 1.10)\n",
-                median(obliterate.seconds) / median(dd.seconds));
-    std::printf("  ObliterateFile peak memory: %.1f MiB with a %lld MiB file, %.1f MiB with a %s MiB file\n",
-                obliterateSmallPeak, static_cast<long long>(kSmallMiB), obliterate.peakMiB, mib.c_str());
+    printVerdict("ObliterateFile / (dd + rm)", obliterate, dd, 1.10, obliterateSmallPeak, kSmallMiB,
+                 sizeMiB);
 
     fs::remove_all(dir);
     return 0;
