@@ -153,21 +153,26 @@ ChildOutcome obliterateInChild(const fs::path& file, const std::function<void()>
 }
 
 TEST(ObliterateFile, FailedDeleteLeavesTheFileZeroed) {
-    // The folder belongs to root; a child running as nobody owns the file, so
-    // it may overwrite it but not remove it from the folder.
+    // The child may overwrite the file but not remove it from its folder: as
+    // root the folder stays root's and the child runs as nobody, who owns the
+    // file; otherwise the folder is simply not writable.
     TempDir dir;
+    const bool root = ::geteuid() == 0;
     const uid_t nobody = 65534;
     fs::permissions(dir.path(), fs::perms(0755));
     const fs::path folder = dir.file("locked");
     fs::create_directory(folder);
-    fs::permissions(folder, fs::perms(0755));
     const fs::path file = folder / "secret";
     writeBytes(file, "hello");
-    ASSERT_EQ(::chown(file.c_str(), nobody, nobody), 0);
+    if (root) {
+        ASSERT_EQ(::chown(file.c_str(), nobody, nobody), 0);
+    }
+    fs::permissions(folder, fs::perms(root ? 0755 : 0555));
 
-    const ChildOutcome outcome = obliterateInChild(file, [] {
-        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(2);
+    const ChildOutcome outcome = obliterateInChild(file, [root] {
+        if (root && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(2);
     });
+    fs::permissions(folder, fs::perms(0755));
     EXPECT_TRUE(outcome.threw);
     EXPECT_EQ(outcome.op, FileOp::Delete);
     EXPECT_EQ(outcome.errorCode, EACCES);
