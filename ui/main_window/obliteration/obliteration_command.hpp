@@ -10,8 +10,9 @@ namespace anshou {
 class DialogService;
 class ObliterationObserver;
 
-// Runs the whole command inside the click; window is the parent of its
-// dialogs. observer (tests only) looks on between the steps.
+// Runs the whole command inside the click. window (never null) is the main
+// window: the parent of the dialogs, whose cursor waits during the overwrite.
+// observer (tests only) looks on between the steps.
 void runObliterationCommand(QWidget* window, DialogService& dialogs,
                             ObliterationObserver* observer = nullptr);
 
