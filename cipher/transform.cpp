@@ -1,9 +1,11 @@
 #include "transform.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <condition_variable>
 #include <exception>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -104,10 +106,18 @@ private:
     std::exception_ptr failure_;
 };
 
+// Each block goes out in writes of this size. Larger writes make the kernel
+// hold the new file in large page-cache folios, which on a virtual machine
+// with free page reporting come from memory the host has taken back and must
+// fault in again: 1 MiB writes measured four times slower there than 256 KiB
+// writes, which cost only three more system calls per block.
+constexpr std::size_t kWriteSize = 256 * 1024;
+
 void writeBlocks(BlockRing& ring, File& destination) {
     try {
         while (auto block = ring.fullBlock()) {
-            destination.write(*block);
+            for (std::size_t offset = 0; offset < block->size(); offset += kWriteSize)
+                destination.write(block->subspan(offset, std::min(kWriteSize, block->size() - offset)));
             ring.written();
         }
     } catch (...) {
@@ -150,6 +160,8 @@ File RecreateEmpty(const std::filesystem::path& path) {
 }
 
 void TransformFile(File& source, File& destination, const AnswerKey& key) {
+    // Only advice: a larger read-ahead when the source is not in the cache.
+    ::posix_fadvise(source.descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
     const KeyPattern pattern(key);
     BlockRing ring(kBlockSize);
     std::thread writer(writeBlocks, std::ref(ring), std::ref(destination));
