@@ -1,0 +1,536 @@
+// The restoration window: its controls, the walk through the questions, and
+// the restoration of files encoded here and on Japanese Windows.
+
+#include "answer_key.hpp"
+#include "encode_run.hpp"
+#include "file_error_text.hpp"
+#include "file_io.hpp"
+#include "question_file.hpp"
+#include "restore_window.hpp"
+#include "scripted_dialogs.hpp"
+#include "temp_dir.hpp"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <csignal>
+#include <map>
+#include <memory>
+#include <random>
+#include <sys/resource.h>
+
+using namespace anshou;
+using namespace anshou::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString kOpeningText = QStringLiteral("問題ファイルを読み込んでください。");
+const QString kFinishedText = QStringLiteral(
+    "すべての問題は終了しました。\n復元して良いなら [ 復元開始 ] をクリックしてください。");
+
+// Records every caption the window shows.
+class CaptionRecorder final : public QObject {
+public:
+    explicit CaptionRecorder(QWidget* window) : window_(window) { window->installEventFilter(this); }
+    QStringList captions;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::WindowTitleChange)
+            captions << window_->windowTitle();
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
+std::string randomBytes(std::size_t length, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::string bytes(length, '\0');
+    for (char& b : bytes) b = static_cast<char>(generator());
+    return bytes;
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files[entry.path().filename().string()] = readBytes(entry.path());
+    return files;
+}
+
+// Encodes a file as the main window does: its question file and encoded file.
+void encode(const fs::path& chosen, const std::vector<QuestionEntry>& entries) {
+    WriteQuestionFile(chosen, entries);
+    EncodeFile(chosen, *BuildAnswerKey(joinAnswers(entries)));
+}
+
+}  // namespace
+
+class RestoreWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<TempDir> dir;
+    QPointer<RestoreWindow> window;
+
+    template <typename T>
+    T* control(const char* name) {
+        auto* found = window->findChild<T*>(QString::fromLatin1(name));
+        if (!found) qFatal("no control %s", name);
+        return found;
+    }
+    QPushButton* button(const char* name) { return control<QPushButton>(name); }
+    QLabel* label(const char* name) { return control<QLabel>(name); }
+    QLineEdit* answerBox() { return control<QLineEdit>("Text1"); }
+
+    void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+    void load(const QString& path) {
+        dialogs->queueFile(path);
+        click("Command1");
+    }
+    void load(const char* name) { load(dir->qfile(QString::fromUtf8(name))); }
+    void confirm(const QString& answer) {
+        answerBox()->setText(answer);
+        click("Command2");
+    }
+    void back() { click("Command4"); }
+    void restore() { click("Command3"); }
+
+    void showActive() {
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+    }
+
+    // The only message since the last look.
+    MessageCall onlyMessage() {
+        const auto shown = dialogs->takeMessages();
+        if (shown.size() != 1) qFatal("%d messages shown, one expected", int(shown.size()));
+        return shown[0];
+    }
+
+private slots:
+    void init() {
+        dialogs = std::make_unique<ScriptedDialogs>();
+        dir = std::make_unique<TempDir>();
+        window = new RestoreWindow(*dialogs);
+    }
+
+    void cleanup() {
+        delete window.data();
+        dir.reset();
+        QVERIFY2(dialogs->scriptConsumed(), "a scripted answer was never asked for");
+        dialogs.reset();
+    }
+
+    void opensInItsOpeningState() {
+        QCOMPARE(window->objectName(), QStringLiteral("Rev"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("復元"));
+        QCOMPARE(label("Label1")->text(), kOpeningText);
+        QVERIFY(label("Label1")->wordWrap());
+        QCOMPARE(label("Label2")->text(), QString());
+        QCOMPARE(answerBox()->text(), QString());
+        QVERIFY(answerBox()->isEnabled());
+        const std::tuple<const char*, const char*, bool> buttons[] = {
+            {"Command1", "問題ファイル読込", true},
+            {"Command4", "前に戻る", false},
+            {"Command2", "確定", false},
+            {"Command3", "復元開始", false}};
+        for (auto [name, caption, enabled] : buttons) {
+            QCOMPARE(button(name)->text(), QString::fromUtf8(caption));
+            QCOMPARE(button(name)->isEnabled(), enabled);
+        }
+    }
+
+    void controlsStandWhereTheLayoutPutsThemAt96Dpi() {
+        QCOMPARE(window->logicalDpiY(), 96);
+        QCOMPARE(window->size(), QSize(393, 207));  // 5895 x 3105 twips
+        QCOMPARE(window->minimumSize(), window->maximumSize());
+        // left, top, width, height in twips / 15
+        const std::pair<const char*, QRect> places[] = {
+            {"Command1", {8, 8, 177, 25}},   {"Label2", {8, 48, 89, 25}},
+            {"Label1", {16, 80, 361, 33}},   {"Text1", {8, 128, 369, 18}},
+            {"Command4", {8, 160, 113, 33}}, {"Command2", {136, 160, 113, 33}},
+            {"Command3", {264, 160, 113, 33}}};
+        for (const auto& [name, rect] : places)
+            QCOMPARE(window->findChild<QWidget*>(QString::fromLatin1(name))->geometry(), rect);
+        QCOMPARE(label("Label2")->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+        QCOMPARE(label("Label2")->font().pointSizeF(), 12.0);
+        for (const char* name : {"Command1", "Label1", "Text1", "Command4", "Command2", "Command3"}) {
+            const QFont font = window->findChild<QWidget*>(QString::fromLatin1(name))->font();
+            QCOMPARE(font.family(), QStringLiteral("ＭＳ Ｐゴシック"));
+            QCOMPARE(font.pointSizeF(), 9.0);
+        }
+    }
+
+    void focusFollowsTheTabOrder() {
+        showActive();
+        QCOMPARE(QApplication::focusWidget(), button("Command1"));
+        // At opening only the load button and the answer box take focus.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), answerBox());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), button("Command1"));
+
+        writeBytes(dir->file("two.mon"), "q1\r\nq2\r\n");
+        load("two.mon");
+        QCOMPARE(QApplication::focusWidget(), answerBox());
+        confirm("a");
+        confirm("b");
+        back();  // every button is enabled now
+        button("Command1")->setFocus();
+        for (const char* name : {"Command2", "Text1", "Command3", "Command4", "Command1"}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(name));
+        }
+    }
+
+    void walkFollowsTheStateTable_data() {
+        // Loads: 3 three questions, 1 one question, g an empty middle line,
+        // l lines ended by LF alone, T twelve questions, e no text, b one
+        // empty line, v a vanished file, x a cancelled choice.
+        // c confirms "a" + the question number, C confirms an empty box,
+        // t types without confirming, < steps back.
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<bool>("backward");
+        QTest::addColumn<bool>("restore");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("answer");
+        const QString fin = kFinishedText;
+        const QString open = kOpeningText;
+        const QString done = QStringLiteral("問題終了");
+        QTest::newRow("just opened") << "" << false << false << false << "" << open << "";
+        QTest::newRow("first question") << "3" << true << false << false << "問題 1" << "q1" << "";
+        QTest::newRow("second question") << "3c" << true << true << false << "問題 2" << "q2" << "";
+        QTest::newRow("finished") << "3ccc" << false << true << true << done << fin << "";
+        QTest::newRow("finished, back") << "3ccc<" << true << true << true << "問題 3" << "q3" << "a3";
+        QTest::newRow("finished, back to the first") << "3ccc<<<" << true << false << true << "問題 1" << "q1" << "a1";
+        QTest::newRow("typed then back") << "3ct<" << true << false << false << "問題 1" << "q1" << "a1";
+        QTest::newRow("empty answer held") << "3c<C<" << true << false << false << "問題 1" << "q1" << "";
+        QTest::newRow("one line") << "1" << true << false << false << "問題 1" << "only" << "";
+        QTest::newRow("one line, finished") << "1c" << false << true << true << done << fin << "";
+        QTest::newRow("one line, back") << "1c<" << true << false << true << "問題 1" << "only" << "a1";
+        QTest::newRow("tenth question") << "Tccccccccc" << true << true << false << "問題 10" << "q10" << "";
+        QTest::newRow("empty middle line") << "gc" << true << true << false << "問題 2" << "" << "";
+        QTest::newRow("after the empty line") << "gcc" << true << true << false << "問題 3" << "q3" << "";
+        QTest::newRow("LF alone is no line end") << "l" << true << false << false << "問題 1" << "a\nb\n" << "";
+        QTest::newRow("LF alone, one step") << "lc" << false << true << true << done << fin << "";
+        QTest::newRow("reload mid-walk") << "3cc1" << true << false << false << "問題 1" << "only" << "";
+        QTest::newRow("reload drops the answers") << "3cc3c" << true << true << false << "問題 2" << "q2" << "";
+        QTest::newRow("reload when finished") << "3ccc1" << true << false << false << "問題 1" << "only" << "";
+        QTest::newRow("no text at opening") << "e" << false << false << false << "" << open << "";
+        QTest::newRow("empty line at opening") << "b" << false << false << false << "" << open << "";
+        QTest::newRow("no text mid-walk") << "3cte" << true << true << false << "問題 2" << "q2" << "typed";
+        QTest::newRow("no text when finished") << "3ccce" << false << true << false << done << fin << "";
+        QTest::newRow("empty line when finished") << "3cccb" << false << true << false << done << fin << "";
+        QTest::newRow("no text, back") << "3ccce<" << true << true << false << "問題 3" << "q3" << "a3";
+        QTest::newRow("no text, back, confirm") << "3ccce<c" << false << true << true << done << fin << "";
+        QTest::newRow("cancel mid-walk") << "3ctx" << true << true << false << "問題 2" << "q2" << "typed";
+        QTest::newRow("cancel when finished") << "3cccx" << false << true << true << done << fin << "";
+        QTest::newRow("vanished at opening") << "v" << false << false << false << "" << open << "";
+        QTest::newRow("vanished mid-walk") << "3ctv" << true << true << false << "問題 2" << "q2" << "typed";
+        QTest::newRow("vanished when finished") << "3cccv" << false << true << true << done << fin << "";
+    }
+
+    void walkFollowsTheStateTable() {
+        QFETCH(QString, steps);
+        QFETCH(bool, confirm);
+        QFETCH(bool, backward);
+        QFETCH(bool, restore);
+        QFETCH(QString, number);
+        QFETCH(QString, question);
+        QFETCH(QString, answer);
+        writeBytes(dir->file("three.mon"), "q1\r\nq2\r\nq3\r\n");
+        writeBytes(dir->file("one.mon"), "only\r\n");
+        writeBytes(dir->file("gap.mon"), "q1\r\n\r\nq3\r\n");
+        writeBytes(dir->file("lf.mon"), "a\nb\n");
+        std::string twelve;
+        for (int i = 1; i <= 12; ++i) twelve += "q" + std::to_string(i) + "\r\n";
+        writeBytes(dir->file("twelve.mon"), twelve);
+        writeBytes(dir->file("empty.mon"), "");
+        writeBytes(dir->file("blank.mon"), "\r\n");
+        const std::map<char, const char*> files = {{'3', "three.mon"}, {'1', "one.mon"},
+                                                   {'g', "gap.mon"},   {'l', "lf.mon"},
+                                                   {'T', "twelve.mon"}, {'e', "empty.mon"},
+                                                   {'b', "blank.mon"}, {'v', "vanished.mon"}};
+        for (QChar step : steps) {
+            const char c = step.toLatin1();
+            if (files.count(c)) {
+                load(files.at(c));
+            } else if (c == 'x') {
+                dialogs->queueCancel();
+                click("Command1");
+            } else if (c == 'c') {
+                this->confirm(QStringLiteral("a") + label("Label2")->text().mid(3));
+            } else if (c == 'C') {
+                this->confirm(QString());
+            } else if (c == 't') {
+                answerBox()->setText(QStringLiteral("typed"));
+            } else if (c == '<') {
+                back();
+            }
+        }
+        QCOMPARE(button("Command2")->isEnabled(), confirm);
+        QCOMPARE(button("Command4")->isEnabled(), backward);
+        QCOMPARE(button("Command3")->isEnabled(), restore);
+        QVERIFY(button("Command1")->isEnabled());
+        QVERIFY(answerBox()->isEnabled());
+        QCOMPARE(label("Label2")->text(), number);
+        QCOMPARE(label("Label1")->text(), question);
+        QCOMPARE(answerBox()->text(), answer);
+        // Only the vanished file is reported.
+        const auto shown = dialogs->takeMessages();
+        QCOMPARE(shown.size(), int(steps.count(u'v')));
+        for (const auto& message : shown) {
+            QCOMPARE(message.text, fileErrorText(FileError(FileOp::Open, dir->file("vanished.mon"), ENOENT)));
+            QCOMPARE(message.style, MessageStyle::OkOnly);
+            QCOMPARE(message.title, QString());
+        }
+        for (const auto& call : dialogs->fileCalls) {
+            QCOMPARE(call.filter, QStringLiteral("問題ファイル(.mon)|*.mon"));
+            QCOMPARE(call.title, QStringLiteral("ﾌｧｲﾙを選択"));
+        }
+    }
+
+    void walksPastTheRangeOfASixteenBitIndex() {
+        constexpr int kCount = 32770;
+        std::string lines;
+        for (int i = 1; i <= kCount; ++i) lines += "q" + std::to_string(i) + "\r\n";
+        writeBytes(dir->file("many.mon"), lines);
+        load("many.mon");
+        for (int i = 1; i < kCount; ++i) button("Command2")->click();
+        QCOMPARE(label("Label2")->text(), QStringLiteral("問題 32770"));
+        QCOMPARE(label("Label1")->text(), QStringLiteral("q32770"));
+        button("Command2")->click();
+        QCOMPARE(label("Label2")->text(), QStringLiteral("問題終了"));
+        QVERIFY(button("Command3")->isEnabled());
+        back();
+        QCOMPARE(label("Label2")->text(), QStringLiteral("問題 32770"));
+    }
+
+    void aFileComesBackByteForByte() {
+        const fs::path chosen = dir->file("Report.doc");
+        const std::string original = randomBytes(2 * kBlockSize + 13, 7);
+        writeBytes(chosen, original);
+        encode(chosen, {{u"好きな色は？", u"あお"}, {u"ペットの名前", u"pochi"}});
+        const std::string questions = readBytes(dir->file("Report.doc.mon"));
+        const std::string encoded = readBytes(dir->file("Report.doc.qu1"));
+        // The chosen file is still there; the restoration replaces it.
+        writeBytes(chosen, "a different, shorter file");
+
+        load("Report.doc.mon");
+        QCOMPARE(label("Label1")->text(), QStringLiteral("好きな色は？"));
+        confirm(QStringLiteral("あ"));
+        confirm(QStringLiteral("wrong"));
+        back();
+        // Only the joined answers count, however they are split.
+        confirm(QStringLiteral("おpochi"));
+        answerBox()->setText(QStringLiteral("typed, never confirmed"));
+        CaptionRecorder recorder(window);
+        restore();
+
+        const MessageCall done = onlyMessage();
+        QCOMPARE(done.text, QStringLiteral("正常終了しました。"));
+        QCOMPARE(done.style, MessageStyle::OkOnly);
+        QCOMPARE(done.title, QString());
+        QCOMPARE(recorder.captions,
+                 (QStringList{QStringLiteral("復元　　　復元中・・・"), QStringLiteral("復元")}));
+        QVERIFY(readBytes(chosen) == original);
+        QVERIFY(readBytes(dir->file("Report.doc.qu1")) == encoded);
+        QCOMPARE(readBytes(dir->file("Report.doc.mon")), questions);
+        QCOMPARE(label("Label2")->text(), QStringLiteral("問題終了"));
+        QVERIFY(button("Command3")->isEnabled());
+
+        // Once more: the same file again, and the message again.
+        writeBytes(chosen, "changed in between");
+        restore();
+        QCOMPARE(onlyMessage().text, QStringLiteral("正常終了しました。"));
+        QVERIFY(readBytes(chosen) == original);
+        QCOMPARE(snapshot(dir->path()).size(), 3u);
+    }
+
+    void wrongAnswersGiveAFileOfTheRightLength() {
+        const fs::path chosen = dir->file("w.bin");
+        const std::string original = randomBytes(1001, 11);
+        writeBytes(chosen, original);
+        encode(chosen, {{u"q1", u"a"}, {u"q2", u"b"}});
+        load("w.bin.mon");
+        confirm(QStringLiteral("a"));
+        confirm(QStringLiteral("x"));
+        restore();
+        QCOMPARE(onlyMessage().text, QStringLiteral("正常終了しました。"));
+        // The key "ax" against "ab": every second byte, the ones under "x", differs.
+        const std::string restored = readBytes(chosen);
+        QCOMPARE(restored.size(), original.size());
+        for (std::size_t i = 0; i < original.size(); ++i)
+            QVERIFY2((restored[i] != original[i]) == (i % 2 == 1), qPrintable(QString::number(i)));
+
+        // Stepping back to mend the answer restores the file.
+        back();
+        confirm(QStringLiteral("b"));
+        restore();
+        QCOMPARE(onlyMessage().text, QStringLiteral("正常終了しました。"));
+        QVERIFY(readBytes(chosen) == original);
+    }
+
+    void aPairMadeOnJapaneseWindowsRestores() {
+        // Code page 932 bytes of "好きな色は？" and "犬の名前は？", each ended by CR LF.
+        writeBytes(dir->file("memo.txt.mon"),
+                   "\x8D\x44\x82\xAB\x82\xC8\x90\x46\x82\xCD\x81\x48\r\n"
+                   "\x8C\xA2\x82\xCC\x96\xBC\x91\x4F\x82\xCD\x81\x48\r\n");
+        // The answers "あお" and "ﾎﾟﾁ" (half-width) give the key bytes.
+        const std::string key = "\x82\xA0\x82\xA8\xCE\xDF\xC1";
+        std::string original;
+        for (int i = 0; i < 1000; ++i) original += static_cast<char>(i * 7 + 3);
+        std::string encoded = original;
+        for (std::size_t i = 0; i < encoded.size(); ++i)
+            encoded[i] = static_cast<char>(encoded[i] ^ key[i % key.size()]);
+        writeBytes(dir->file("memo.txt.qu1"), encoded);
+
+        load("memo.txt.mon");
+        QCOMPARE(label("Label1")->text(), QStringLiteral("好きな色は？"));
+        confirm(QStringLiteral("あお"));
+        QCOMPARE(label("Label1")->text(), QStringLiteral("犬の名前は？"));
+        confirm(QStringLiteral("ﾎﾟﾁ"));
+        restore();
+        QCOMPARE(onlyMessage().text, QStringLiteral("正常終了しました。"));
+        QVERIFY(readBytes(dir->file("memo.txt")) == original);
+    }
+
+    void refusalsTouchNothing_data() {
+        QTest::addColumn<QString>("why");
+        QTest::newRow("every answer empty") << "empty";
+        QTest::newRow("no encoded file") << "encoded";
+        QTest::newRow("question file without .mon") << "name";
+    }
+
+    void refusalsTouchNothing() {
+        QFETCH(QString, why);
+        const fs::path chosen = dir->file("a.txt");
+        writeBytes(chosen, "the chosen file");
+        encode(chosen, {{u"q1", u"x"}, {u"q2", u"y"}});
+        QString questionFile = dir->qfile(QStringLiteral("a.txt.mon"));
+        QString expected;
+        if (why == "encoded") {
+            fs::remove(dir->file("a.txt.qu1"));
+            expected = QStringLiteral("暗証化されたファイル「") + dir->qfile(QStringLiteral("a.txt.qu1")) +
+                       QStringLiteral("」が見つからないため、復元できません。");
+        } else if (why == "name") {
+            fs::rename(dir->file("a.txt.mon"), dir->file("questions.txt"));
+            writeBytes(dir->file("questions.txt.qu1"), "encoded");
+            questionFile = dir->qfile(QStringLiteral("questions.txt"));
+            expected = QStringLiteral("復元先が問題ファイル「") + questionFile +
+                       QStringLiteral("」自身になるため、復元できません。\n"
+                                      "問題ファイルの名前は .mon で終わる必要があります。");
+        } else {
+            expected = QStringLiteral("解答がすべて空のため、復元できません。");
+        }
+        load(questionFile);
+        const bool empty = why == "empty";
+        confirm(empty ? QString() : QStringLiteral("x"));
+        confirm(empty ? QString() : QStringLiteral("y"));
+        QVERIFY(button("Command3")->isEnabled());
+        const auto before = snapshot(dir->path());
+        CaptionRecorder recorder(window);
+        restore();
+        const MessageCall refusal = onlyMessage();
+        QCOMPARE(refusal.text, expected);
+        QCOMPARE(refusal.style, MessageStyle::OkOnly);
+        QCOMPARE(refusal.title, QString());
+        QVERIFY(recorder.captions.isEmpty());
+        QCOMPARE(window->windowTitle(), QStringLiteral("復元"));
+        QVERIFY(snapshot(dir->path()) == before);
+    }
+
+    void aFailedWriteKeepsTheEarlierFile() {
+        const fs::path chosen = dir->file("big.bin");
+        writeBytes(chosen, randomBytes(3 * kBlockSize, 3));
+        encode(chosen, {{u"q", u"k"}});
+        writeBytes(chosen, "the only copy");
+        load("big.bin.mon");
+        confirm(QStringLiteral("k"));
+
+        // Files may not grow past 64 KiB while the restoration runs.
+        rlimit normal{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &normal), 0);
+        rlimit small = normal;
+        small.rlim_cur = 64 * 1024;
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        CaptionRecorder recorder(window);
+        restore();
+        ::setrlimit(RLIMIT_FSIZE, &normal);
+        std::signal(SIGXFSZ, previousHandler);
+
+        const MessageCall failure = onlyMessage();
+        QCOMPARE(failure.text, fileErrorText(FileError(FileOp::Write, chosen, EFBIG)));
+        QCOMPARE(failure.style, MessageStyle::OkOnly);
+        QCOMPARE(failure.title, QString());
+        QCOMPARE(recorder.captions,
+                 (QStringList{QStringLiteral("復元　　　復元中・・・"), QStringLiteral("復元")}));
+        QCOMPARE(readBytes(chosen), std::string("the only copy"));
+        QCOMPARE(snapshot(dir->path()).size(), 3u);  // no half-written file beside it
+    }
+
+    void laterChoicesDecideWhichFileIsRestored_data() {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("restored");
+        QTest::newRow("cancelled") << "cancel" << "first.bin";
+        QTest::newRow("vanished") << "vanished" << "first.bin";
+        QTest::newRow("without questions") << "empty" << "other.bin";
+    }
+
+    void laterChoicesDecideWhichFileIsRestored() {
+        QFETCH(QString, choice);
+        QFETCH(QString, restored);
+        for (const char* name : {"first.bin", "other.bin"}) {
+            writeBytes(dir->file(name), std::string("contents of ") + name);
+            encode(dir->file(name), {{u"q", u"k"}});
+            fs::remove(dir->file(name));
+        }
+        writeBytes(dir->file("other.bin.mon"), "");
+        load("first.bin.mon");
+        confirm(QStringLiteral("k"));
+        if (choice == "cancel") {
+            dialogs->queueCancel();
+            click("Command1");
+        } else if (choice == "vanished") {
+            fs::remove(dir->file("other.bin.mon"));
+            load("other.bin.mon");
+            QVERIFY(onlyMessage().text.contains(dir->qfile(QStringLiteral("other.bin.mon"))));
+        } else {
+            load("other.bin.mon");
+            QVERIFY(!button("Command3")->isEnabled());
+            back();
+            confirm(QStringLiteral("k"));
+        }
+        QVERIFY(button("Command3")->isEnabled());
+        restore();
+        QCOMPARE(onlyMessage().text, QStringLiteral("正常終了しました。"));
+        for (const char* name : {"first.bin", "other.bin"}) {
+            const bool expected = restored == QLatin1String(name);
+            QCOMPARE(fs::exists(dir->file(name)), expected);
+            if (expected) QCOMPARE(readBytes(dir->file(name)), std::string("contents of ") + name);
+        }
+    }
+
+    void closingUnloadsTheWindow() {
+        QSignalSpy unloaded(window.data(), &ChildWindow::unloaded);
+        window->show();
+        window->close();
+        QCOMPARE(unloaded.count(), 1);
+        QTRY_VERIFY(window.isNull());
+    }
+};
+
+QTEST_MAIN(RestoreWindowTest)
+#include "restore_window_test.moc"
