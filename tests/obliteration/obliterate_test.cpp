@@ -6,22 +6,29 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
 #include <functional>
+#include <map>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
-// The test links with fdatasync and fsync wrapped, so it sees every flush
-// that reaches the system, named by the file or folder it flushed.
+// The test links with write, fdatasync and fsync wrapped, so it sees every
+// write and flush that reaches the system, named by the file or folder.
 std::vector<std::string> g_events;
+std::map<std::string, long long> g_bytesWritten;
 
 std::string nameOf(int fd) {
     return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd)).filename();
 }
 }  // namespace
 
+extern "C" ssize_t __real_write(int fd, const void* data, size_t count);
+extern "C" ssize_t __wrap_write(int fd, const void* data, size_t count) {
+    const ssize_t written = __real_write(fd, data, count);
+    if (written > 0) g_bytesWritten[nameOf(fd)] += written;
+    return written;
+}
 extern "C" int __real_fdatasync(int fd);
 extern "C" int __real_fsync(int fd);
 extern "C" int __wrap_fdatasync(int fd) {
@@ -44,7 +51,10 @@ using testing::writeBytes;
 // Notes the steps, among the flushes, and what the file holds at each.
 class Recorder : public ObliterationObserver {
 public:
-    Recorder() { g_events.clear(); }
+    Recorder() {
+        g_events.clear();
+        g_bytesWritten.clear();
+    }
     std::vector<std::string>& events = g_events;
 
     void afterSync(const fs::path& path) override {
@@ -59,16 +69,6 @@ public:
     std::string bytesBeforeDelete;
 };
 
-// Bytes this process has handed to write() so far.
-long long bytesWritten() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    long long value = 0;
-    while (io >> key >> value)
-        if (key == "wchar:") return value;
-    return -1;
-}
-
 TEST(ObliterateFile, OverwritesEveryByteOnceSyncsThenDeletes) {
     for (std::size_t length : {std::size_t{0}, std::size_t{5}, 2 * kBlockSize + 3}) {
         SCOPED_TRACE(length);
@@ -77,10 +77,9 @@ TEST(ObliterateFile, OverwritesEveryByteOnceSyncsThenDeletes) {
         writeBytes(file, std::string(length, '\xAB'));
 
         Recorder recorder;
-        const long long before = bytesWritten();
         ObliterateFile(file, &recorder);
-        // The observer only reads, so every byte written is one of the zeros.
-        EXPECT_EQ(bytesWritten() - before, static_cast<long long>(length));
+        // Each byte is written once: no more, and nothing at all when empty.
+        EXPECT_EQ(g_bytesWritten["secret"], static_cast<long long>(length));
 
         const std::string zeros(length, '\0');
         EXPECT_EQ(recorder.bytesAtSync, zeros);
