@@ -1,0 +1,111 @@
+// Renders the three windows to PNG files, each in the state a user sees
+// after a few steps: a file chosen and questions written, a question file
+// loaded, two files compared.
+
+#include "compare_window.hpp"
+#include "dialog_service.hpp"
+#include "japanese_fonts.hpp"
+#include "main_window.hpp"
+#include "paths.hpp"
+#include "question_file.hpp"
+#include "restore_window.hpp"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <deque>
+
+namespace {
+
+// Answers file choices from a list and keeps message boxes closed.
+class DemoDialogs final : public anshou::DialogService {
+public:
+    std::deque<QString> files;
+    QString ChooseFile(QWidget*, const QString&, const QString&) override {
+        if (files.empty()) return QString();
+        QString next = files.front();
+        files.pop_front();
+        return next;
+    }
+    int ShowMessage(QWidget*, const QString&, anshou::MessageStyle, const QString&) override {
+        return anshou::kAnswerNo;
+    }
+};
+
+void click(QWidget* window, const char* name) {
+    window->findChild<QPushButton*>(QString::fromLatin1(name))->click();
+}
+
+void type(QWidget* window, const char* name, const QString& text) {
+    window->findChild<QLineEdit*>(QString::fromLatin1(name))->setText(text);
+}
+
+bool save(QWidget* window, const QString& folder, const QString& name) {
+    window->show();
+    QApplication::processEvents();
+    const QString path = QDir(folder).filePath(name);
+    if (!window->grab().save(path)) {
+        qWarning("cannot write %s", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    anshou::installJapaneseFontSubstitutes();
+    if (argc < 2) {
+        qWarning("usage: render_windows OUTPUT_FOLDER");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+    QTemporaryDir scratch;
+    const QString document = scratch.filePath(QStringLiteral("報告書.txt"));
+    writeFile(document, "Quarterly report\n");
+    anshou::WriteQuestionFile(anshou::pathFromQString(document),
+                              {{u"好きな色は？", u"あお"}, {u"初めてのペットの名前は？", u"ポチ"}});
+    const QString other = scratch.filePath(QStringLiteral("報告書(古い版).txt"));
+    writeFile(other, "Quarterly rEport\n");
+
+    DemoDialogs dialogs;
+    bool ok = true;
+
+    anshou::MainWindow make(dialogs, {});
+    dialogs.files.push_back(document);
+    click(&make, "Command1");
+    type(&make, "Text1", QStringLiteral("好きな色は？"));
+    type(&make, "Text2", QStringLiteral("あお"));
+    click(&make, "Command2");
+    type(&make, "Text1", QStringLiteral("初めてのペットの名前は？"));
+    type(&make, "Text2", QStringLiteral("ポチ"));
+    click(&make, "Command2");
+    ok &= save(&make, out, QStringLiteral("make.png"));
+
+    anshou::RestoreWindow rev(dialogs);
+    ok &= save(&rev, out, QStringLiteral("rev-opening.png"));
+    dialogs.files.push_back(document + QStringLiteral(".mon"));
+    click(&rev, "Command1");
+    type(&rev, "Text1", QStringLiteral("あお"));
+    ok &= save(&rev, out, QStringLiteral("rev.png"));
+
+    anshou::CompareWindow hikaku(dialogs);
+    dialogs.files.push_back(document);
+    click(&hikaku, "Command1");
+    dialogs.files.push_back(other);
+    click(&hikaku, "Command2");
+    click(&hikaku, "Command3");
+    ok &= save(&hikaku, out, QStringLiteral("hikaku.png"));
+
+    return ok ? 0 : 1;
+}
