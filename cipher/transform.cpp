@@ -107,10 +107,11 @@ private:
 };
 
 // Each block goes out in writes of this size. Larger writes make the kernel
-// hold the new file in large page-cache folios, which on a virtual machine
-// with free page reporting come from memory the host has taken back and must
-// fault in again: 1 MiB writes measured four times slower there than 256 KiB
-// writes, which cost only three more system calls per block.
+// hold the new file in larger page-cache folios, which on a virtual machine
+// that hands free memory back to its host are often taken from memory the
+// host must fault in again: there 1 MiB writes were up to four times slower
+// than 256 KiB writes and never faster. Smaller writes cost only a few more
+// system calls per block.
 constexpr std::size_t kWriteSize = 256 * 1024;
 
 void writeBlocks(BlockRing& ring, File& destination) {
