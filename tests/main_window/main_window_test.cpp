@@ -1,6 +1,7 @@
 // The main window: controls, the question list, the encoding button's
 // enabling rule, the encoding run and the protocol of the other windows.
 
+#include "caption_recorder.hpp"
 #include "child_window.hpp"
 #include "cp932.hpp"
 #include "main_window.hpp"
@@ -26,23 +27,6 @@ namespace {
 class FakeChild final : public ChildWindow {
 public:
     FakeChild() { setObjectName(QStringLiteral("FakeChild")); }
-};
-
-// Records every caption the window shows.
-class CaptionRecorder final : public QObject {
-public:
-    explicit CaptionRecorder(QWidget* window) : window_(window) { window->installEventFilter(this); }
-    QStringList captions;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && event->type() == QEvent::WindowTitleChange)
-            captions << window_->windowTitle();
-        return false;
-    }
-
-private:
-    QWidget* window_;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "file_io.hpp"
 #include "question_file.hpp"
 #include "restore_window.hpp"
+#include "caption_recorder.hpp"
 #include "scripted_dialogs.hpp"
 #include "temp_dir.hpp"
 
@@ -31,23 +32,6 @@ namespace {
 const QString kOpeningText = QStringLiteral("問題ファイルを読み込んでください。");
 const QString kFinishedText = QStringLiteral(
     "すべての問題は終了しました。\n復元して良いなら [ 復元開始 ] をクリックしてください。");
-
-// Records every caption the window shows.
-class CaptionRecorder final : public QObject {
-public:
-    explicit CaptionRecorder(QWidget* window) : window_(window) { window->installEventFilter(this); }
-    QStringList captions;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && event->type() == QEvent::WindowTitleChange)
-            captions << window_->windowTitle();
-        return false;
-    }
-
-private:
-    QWidget* window_;
-};
 
 std::string randomBytes(std::size_t length, unsigned seed) {
     std::mt19937 generator(seed);

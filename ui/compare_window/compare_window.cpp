@@ -1,9 +1,8 @@
 #include "compare_window.hpp"
 
-#include "busy_caption.hpp"
+#include "file_operation.hpp"
 #include "compare_files.hpp"
 #include "dialog_service.hpp"
-#include "file_error_text.hpp"
 #include "japanese_fonts.hpp"
 #include "paths.hpp"
 #include "twips.hpp"
@@ -92,14 +91,11 @@ void CompareWindow::jyouken() {
 void CompareWindow::Command3_Click() {
     List1->clear();
     std::vector<std::u16string> lines;
-    try {
-        // The cursor waits while the files are read; the caption stays.
-        BusyCaption busy(this, windowTitle());
-        lines = CompareFiles(pathFromQString(Label1->text()), pathFromQString(Label2->text()));
-    } catch (const FileError& error) {
-        dialogs_.ShowMessage(this, fileErrorText(error), MessageStyle::OkOnly);
+    // The cursor waits while the files are read; the caption stays.
+    if (!runFileOperation(this, dialogs_, QString(), [&] {
+            lines = CompareFiles(pathFromQString(Label1->text()), pathFromQString(Label2->text()));
+        }))
         return;
-    }
     for (const auto& line : lines) List1->addItem(fromU16(line));
     // The summing-up line is the last one; selecting it brings it into view.
     List1->setCurrentRow(List1->count() - 1);

@@ -1,10 +1,9 @@
 #include "main_window.hpp"
 
 #include "answer_key.hpp"
-#include "busy_caption.hpp"
 #include "dialog_service.hpp"
 #include "encode_run.hpp"
-#include "file_error_text.hpp"
+#include "file_operation.hpp"
 #include "japanese_fonts.hpp"
 #include "obliteration_command.hpp"
 #include "paths.hpp"
@@ -199,20 +198,13 @@ void MainWindow::encode() {
         entries.push_back(splitEntryLine(toU16(list1_->item(row)->data(kEntryRole).toString())));
     const auto chosen = pathFromQString(label1_->text());
 
-    QString failure;
-    try {
-        WriteQuestionFile(chosen, entries);
-        // Every entry has an answer, so the key is never empty.
-        const std::optional<AnswerKey> key = BuildAnswerKey(joinAnswers(entries));
-        BusyCaption busy(this, runningCaption());
-        EncodeFile(chosen, *key);
-    } catch (const FileError& error) {
-        failure = fileErrorText(error);
-    }
-    if (!failure.isEmpty()) {
-        dialogs_.ShowMessage(this, failure, MessageStyle::OkOnly);
+    // The question file is complete before the key is built and the caption changes.
+    if (!runFileOperation(this, dialogs_, QString(), [&] { WriteQuestionFile(chosen, entries); }))
         return;
-    }
+    // Every entry has an answer, so the key is never empty.
+    const std::optional<AnswerKey> key = BuildAnswerKey(joinAnswers(entries));
+    if (!runFileOperation(this, dialogs_, runningCaption(), [&] { EncodeFile(chosen, *key); }))
+        return;
     dialogs_.ShowMessage(this, QStringLiteral("正常終了しました。"), MessageStyle::OkOnly);
 }
 

@@ -1,9 +1,9 @@
 #include "restore_window.hpp"
 
 #include "answer_key.hpp"
-#include "busy_caption.hpp"
 #include "dialog_service.hpp"
 #include "file_error_text.hpp"
+#include "file_operation.hpp"
 #include "japanese_fonts.hpp"
 #include "paths.hpp"
 #include "question_file.hpp"
@@ -179,17 +179,8 @@ void RestoreWindow::Command3_Click() {
         return;
     }
 
-    QString failure;
-    try {
-        BusyCaption busy(this, runningCaption());
-        RestoreFile(paths, *key);
-    } catch (const FileError& error) {
-        failure = fileErrorText(error);
-    }
-    if (!failure.isEmpty()) {
-        dialogs_.ShowMessage(this, failure, MessageStyle::OkOnly);
+    if (!runFileOperation(this, dialogs_, runningCaption(), [&] { RestoreFile(paths, *key); }))
         return;
-    }
     dialogs_.ShowMessage(this, QStringLiteral("正常終了しました。"), MessageStyle::OkOnly);
 }
 

@@ -1,8 +1,7 @@
 #include "obliteration_command.hpp"
 
-#include "busy_caption.hpp"
 #include "dialog_service.hpp"
-#include "file_error_text.hpp"
+#include "file_operation.hpp"
 #include "obliterate.hpp"
 #include "paths.hpp"
 
@@ -23,14 +22,10 @@ void runObliterationCommand(QWidget* window, DialogService& dialogs,
                             QStringLiteral("ファイルの抹殺")) != kAnswerYes)
         return;
 
-    try {
-        // The cursor waits while the file is overwritten; the caption stays.
-        BusyCaption busy(window, window->windowTitle());
-        ObliterateFile(pathFromQString(path), observer);
-    } catch (const FileError& error) {
-        dialogs.ShowMessage(window, fileErrorText(error), MessageStyle::OkOnly);
+    // The cursor waits while the file is overwritten; the caption stays.
+    if (!runFileOperation(window, dialogs, QString(),
+                          [&] { ObliterateFile(pathFromQString(path), observer); }))
         return;
-    }
     dialogs.ShowMessage(window, path + QStringLiteral("を削除しました。"), MessageStyle::OkOnly);
 }
 
