@@ -37,11 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string unitBytes;
     std::string joined;
+    std::size_t twoByteUnits = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i];
         unitBytes.clear();
         cp932::appendUnit(unitBytes, unit);
         FUZZ_CHECK(unitBytes.size() == 1 || unitBytes.size() == 2);
+        if (unitBytes.size() == 2) ++twoByteUnits;
         if (unit >= 0xD800 && unit <= 0xDFFF) FUZZ_CHECK(unitBytes == "?");
         joined += unitBytes;
 
@@ -51,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(cp932::encode(alone) == unitBytes);
     }
     FUZZ_CHECK(joined == bytes);
+    FUZZ_CHECK(bytes.size() == text.size() + twoByteUnits);
 
     FUZZ_CHECK(cp932::encode(back) == bytes);
     FUZZ_CHECK(cp932::decode(cp932::encode(back)) == back);

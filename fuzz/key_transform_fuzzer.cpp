@@ -77,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
                           reinterpret_cast<const std::uint8_t*>(keyBytes.data())));
     const std::size_t n = key->size();
 
+    // The difference being the key byte means: unchanged exactly where it is 0.
     Bytes once = data;
     FUZZ_CHECK(transformBlock(once, *key, 0) == data.size() % n);
     for (std::size_t i = 0; i < data.size(); ++i) FUZZ_CHECK((once[i] ^ data[i]) == (*key)[i % n]);
@@ -84,7 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     transformBlock(twice, *key, 0);
     FUZZ_CHECK(twice == data);
 
-    // Piece lengths come from the data itself, so the fuzzer steers them.
     const std::size_t start = startChoice % n;
     Bytes whole = data;
     const std::size_t end = transformBlock(whole, *key, start);
@@ -92,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     for (std::size_t i = 0; i < data.size(); ++i) FUZZ_CHECK((whole[i] ^ data[i]) == (*key)[(start + i) % n]);
     const KeyPattern pattern(*key);
     FUZZ_CHECK(pattern.keySize() == n);
+    // Piece lengths come from the data itself, so the fuzzer steers them.
     Bytes pieces = data;
     std::size_t phase = start;
     for (std::size_t offset = 0; offset < pieces.size();) {
