@@ -72,6 +72,12 @@ std::int64_t File::size() const {
     return static_cast<std::int64_t>(st.st_size);
 }
 
+bool File::isRegularFile() const {
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0) throw FileError(FileOp::Inspect, path_, errno);
+    return S_ISREG(st.st_mode);
+}
+
 std::size_t File::read(std::span<std::uint8_t> buffer) {
     std::size_t done = 0;
     while (done < buffer.size()) {

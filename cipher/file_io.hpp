@@ -52,6 +52,8 @@ public:
 
     // Current length in bytes.
     std::int64_t size() const;
+    // False for devices, pipes and sockets.
+    bool isRegularFile() const;
     // Fills as much of buffer as the file still holds; fewer bytes only at the end.
     std::size_t read(std::span<std::uint8_t> buffer);
     // Writes every byte or throws.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,6 +115,22 @@ TEST(ObliterateFile, FolderIsRefusedAndKept) {
         EXPECT_EQ(error.errorCode(), EISDIR);
     }
     EXPECT_TRUE(fs::is_directory(dir.file("folder")));
+}
+
+TEST(ObliterateFile, PipeIsRefusedAndKept) {
+    // Stands for every node that is not a regular file: a device such as
+    // /dev/null must never be unlinked by an obliteration.
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    try {
+        ObliterateFile(dir.file("pipe"));
+        FAIL() << "a pipe was obliterated";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.op(), FileOp::Open);
+        EXPECT_EQ(error.path(), dir.file("pipe"));
+        EXPECT_EQ(error.errorCode(), ENOTSUP);
+    }
+    EXPECT_TRUE(fs::is_fifo(dir.file("pipe")));
 }
 
 struct ChildOutcome {

@@ -3,6 +3,7 @@
 #include "file_io.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <vector>
 
@@ -13,6 +14,9 @@ void ObliterateFile(const std::filesystem::path& path, ObliterationObserver* obs
     ObliterationObserver& watch = observer ? *observer : none;
 
     File file = File::open(path, File::Mode::ReadWriteCreate);
+    // A device or a pipe has no bytes of its own to overwrite, and deleting
+    // its node (say /dev/null) would break the system, not erase data.
+    if (!file.isRegularFile()) throw FileError(FileOp::Open, path, ENOTSUP);
     const std::int64_t length = file.size();
     if (length > 0) {
         const std::vector<std::uint8_t> zeros(
