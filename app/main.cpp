@@ -7,6 +7,7 @@
 #include "restore_window.hpp"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -15,6 +16,13 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // No display name: Qt would append it to every window caption.
     QApplication::setApplicationName(QStringLiteral("anshou"));
+    QApplication::setDesktopFileName(QStringLiteral("anshou"));
+    QIcon icon = QIcon::fromTheme(QStringLiteral("anshou"));
+    if (icon.isNull()) {
+        icon.addFile(QStringLiteral(":/icons/48x48/anshou.png"));
+        icon.addFile(QStringLiteral(":/icons/256x256/anshou.png"));
+    }
+    QApplication::setWindowIcon(icon);
     anshou::installJapaneseFontSubstitutes();
 
     // The windows speak Japanese, so do the file dialog and the message boxes.
