@@ -106,13 +106,14 @@ private:
     std::exception_ptr failure_;
 };
 
-// Each block goes out in writes of this size. Larger writes make the kernel
-// hold the new file in larger page-cache folios, which on a virtual machine
-// that hands free memory back to its host are often taken from memory the
-// host must fault in again: there 1 MiB writes were up to four times slower
-// than 256 KiB writes and never faster. Smaller writes cost only a few more
+// Each block goes out in writes of this size, the size the kernel's own file
+// copy writes in. Larger writes make the kernel hold the new file in larger
+// page-cache folios, which on a virtual machine that hands free memory back
+// to its host often come from memory the host must fault in again: with
+// 256 KiB or 1 MiB writes, runs three to five times slower than usual were
+// common there; with 64 KiB writes they were rare, at a cost of a few more
 // system calls per block.
-constexpr std::size_t kWriteSize = 256 * 1024;
+constexpr std::size_t kWriteSize = 64 * 1024;
 
 void writeBlocks(BlockRing& ring, File& destination) {
     try {
