@@ -148,10 +148,12 @@ std::size_t KeyPattern::apply(std::span<std::uint8_t> bytes, std::size_t phase) 
 }
 
 std::size_t transformBlock(std::span<std::uint8_t> block, const AnswerKey& key, std::size_t phase) {
-    return KeyPattern(key).apply(block, phase);
+    return KeyPattern(key).apply(block, phase % key.size());
 }
 
 File RecreateEmpty(const std::filesystem::path& path) {
+    // Opening first makes a folder or a path we may not write fail before
+    // anything is deleted.
     File::open(path, File::Mode::ReadWriteCreate).close();
     removeFile(path);
     File file = File::open(path, File::Mode::ReadWriteCreate);

@@ -39,8 +39,8 @@ private:
     std::vector<std::uint8_t> pattern_;  // run_ + keySize_ - 1 bytes
 };
 
-// The in-memory transform of one block that starts at key index phase;
-// returns the key index for the byte after the block.
+// The in-memory transform of one block that starts at key index phase
+// (taken modulo the key size); returns the key index for the byte after it.
 std::size_t transformBlock(std::span<std::uint8_t> block, const AnswerKey& key, std::size_t phase);
 
 }  // namespace anshou
