@@ -4,6 +4,7 @@
 #include "file_io.hpp"
 #include "transform.hpp"
 
+#include <memory>
 #include <vector>
 
 namespace anshou {
@@ -55,9 +56,10 @@ std::vector<std::u16string> ReadQuestionFile(const std::filesystem::path& questi
     std::string line;         // bytes of the line being read
     bool lineOpen = false;    // a line has begun (even an empty one)
     bool afterCr = false;     // an LF right after a CR belongs to that CR
-    std::vector<std::uint8_t> block(kBlockSize);
+    // Filled by every read before use, so it need not be zeroed.
+    const std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[kBlockSize]);
     for (;;) {
-        const std::size_t got = file.read(block);
+        const std::size_t got = file.read({block.get(), kBlockSize});
         for (std::size_t i = 0; i < got; ++i) {
             const char byte = static_cast<char>(block[i]);
             if (afterCr) {
@@ -74,7 +76,7 @@ std::vector<std::u16string> ReadQuestionFile(const std::filesystem::path& questi
                 lineOpen = true;
             }
         }
-        if (got < block.size()) break;
+        if (got < kBlockSize) break;
     }
     file.close();
     if (lineOpen) lines.push_back(cp932::decode(line));
