@@ -24,7 +24,7 @@ anshou_install_packages() {
 ANSHOU_BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev qt6-translations-l10n
                        fonts-ipafont-gothic libgl-dev)
 # What the tests need besides.
-ANSHOU_TEST_PACKAGES=(libgtest-dev desktop-file-utils xvfb xauth xdotool x11-utils imagemagick
+ANSHOU_TEST_PACKAGES=(libgtest-dev desktop-file-utils xvfb xauth xdotool x11-utils imagemagick openbox
                       clang libfuzzer-14-dev libclang-rt-14-dev)
 
 anshou_jobs() {
