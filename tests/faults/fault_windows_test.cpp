@@ -1,0 +1,502 @@
+// Failing disks and files that change between the choice and the run, met
+// through the windows: each time the user is told which file failed and why,
+// the caption is back to normal, no success is claimed, no file is lost or
+// left half-written, and the next run, once the fault is gone, succeeds.
+
+#include "answer_key.hpp"
+#include "caption_recorder.hpp"
+#include "compare_window.hpp"
+#include "encode_run.hpp"
+#include "fault_helpers.hpp"
+#include "fault_mounts.hpp"
+#include "file_error_text.hpp"
+#include "main_window.hpp"
+#include "paths.hpp"
+#include "question_file.hpp"
+#include "restore_window.hpp"
+#include "scripted_dialogs.hpp"
+#include "temp_dir.hpp"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace anshou;
+using namespace anshou::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Fault {
+    Folder,      // the file is replaced by a folder
+    ReadOnly,    // the folder is mounted read-only
+    WriteLimit,  // files of the process may not grow past kWriteLimit
+    FullDisk,    // the folder's disk has kLeftOnDisk bytes free
+};
+
+constexpr std::size_t kFileSize = 256 * 1024;
+constexpr std::size_t kWriteLimit = 64 * 1024;
+constexpr std::size_t kLeftOnDisk = 64 * 1024;
+constexpr std::uint64_t kDiskSize = 2 * 1024 * 1024;
+
+// No refusal but a FileError: the failing operation in the row's op column.
+constexpr int kRefusedNoEncodedFile = -1;
+
+// The answers the tests type and the code page 932 bytes of them joined.
+const QString kAnswer1 = QStringLiteral("あお");
+const QString kAnswer2 = QStringLiteral("b");
+const std::string kKeyBytes = "\x82\xA0\x82\xA8" "b";
+
+QString qpath(const fs::path& path) {
+    return pathToQString(path);
+}
+
+// The working folder of one run and the fault it shows when armed.
+class FaultScene {
+public:
+    FaultScene(Fault fault, const TempDir& dir) : fault_(fault) {
+        if (fault == Fault::FullDisk) {
+            fs::create_directory(dir.file("disk"));
+            disk_ = std::make_unique<SmallDisk>(dir.file("disk"), kDiskSize);
+            folder_ = dir.file("disk") / "work";
+        } else {
+            folder_ = dir.file("work");
+        }
+        fs::create_directory(folder_);
+    }
+
+    const fs::path& folder() const { return folder_; }
+    fs::path file(const char* name) const { return folder_ / name; }
+
+    // Between the choice and the run: the victim becomes a folder, or the
+    // folder read-only, or its disk full.
+    void arm(const fs::path& victim) {
+        switch (fault_) {
+        case Fault::Folder:
+            fs::remove(victim);
+            fs::create_directory(victim);
+            writeBytes(victim / "inside", "kept");
+            break;
+        case Fault::ReadOnly: readOnly_ = std::make_unique<ReadOnlyFolder>(folder_); break;
+        case Fault::FullDisk: disk_->fillUpTo(kLeftOnDisk); break;
+        case Fault::WriteLimit: break;
+        }
+    }
+
+    // Runs the window's action, under the write limit when that is the fault.
+    void run(const std::function<void()>& action) {
+        std::optional<WriteLimit> limit;
+        if (fault_ == Fault::WriteLimit) limit.emplace(kWriteLimit);
+        action();
+    }
+
+    // Whatever the fault left in the victim's place is still there.
+    void expectVictimKept(const fs::path& victim, const std::string& bytes) const {
+        if (fault_ == Fault::Folder)
+            QCOMPARE(readBytes(victim / "inside"), std::string("kept"));
+        else
+            QVERIFY(readBytes(victim) == bytes);
+    }
+
+    // Takes the fault away, so that the next run can succeed.
+    void lift(const fs::path& victim, const std::string& bytes) {
+        switch (fault_) {
+        case Fault::Folder:
+            fs::remove_all(victim);
+            writeBytes(victim, bytes);
+            break;
+        case Fault::ReadOnly: readOnly_.reset(); break;
+        case Fault::FullDisk: disk_->makeRoom(); break;
+        case Fault::WriteLimit: break;
+        }
+    }
+
+private:
+    Fault fault_;
+    fs::path folder_;
+    std::unique_ptr<SmallDisk> disk_;
+    std::unique_ptr<ReadOnlyFolder> readOnly_;
+};
+
+// Opens the write end of a named pipe when a window is still stuck opening
+// it after a while, so that a test which would hang fails instead.
+class PipeRescuer {
+public:
+    explicit PipeRescuer(fs::path pipe)
+        : thread_([this, pipe = std::move(pipe)] {
+              std::unique_lock lock(mutex_);
+              if (changed_.wait_for(lock, std::chrono::seconds(5), [this] { return done_; })) return;
+              rescued_ = true;
+              // A reader waiting in open() lets this open succeed at once;
+              // closing it again gives the reader an empty file.
+              const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+              if (fd >= 0) ::close(fd);
+          }) {}
+    ~PipeRescuer() { finish(); }
+
+    // Stops watching; true when the window had to be rescued.
+    bool finish() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        return rescued_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool done_ = false;
+    bool rescued_ = false;
+    std::thread thread_;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+class FaultWindowsTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<TempDir> dir;
+
+    static void click(QWidget* window, const char* name) {
+        auto* button = window->findChild<QPushButton*>(QString::fromLatin1(name));
+        if (!button) qFatal("no button %s", name);
+        button->click();
+    }
+    template <typename T>
+    static T* control(QWidget* window, const char* name) {
+        auto* found = window->findChild<T*>(QString::fromLatin1(name));
+        if (!found) qFatal("no control %s", name);
+        return found;
+    }
+
+    void chooseAndClick(QWidget* window, const char* name, const fs::path& file) {
+        dialogs->queueFile(qpath(file));
+        click(window, name);
+    }
+
+    std::unique_ptr<MainWindow> mainWindow() {
+        auto& shown = *dialogs;
+        return std::make_unique<MainWindow>(
+            shown, ChildWindowFactories{[&shown] { return new RestoreWindow(shown); },
+                                        [&shown] { return new CompareWindow(shown); }});
+    }
+
+    // The main window with a file chosen and the two questions listed.
+    std::unique_ptr<MainWindow> mainWindowReadyToEncode(const fs::path& chosen) {
+        auto window = mainWindow();
+        chooseAndClick(window.get(), "Command1", chosen);
+        const std::pair<QString, QString> entries[] = {{QStringLiteral("好きな色は？"), kAnswer1},
+                                                       {QStringLiteral("q2"), kAnswer2}};
+        for (const auto& [question, answer] : entries) {
+            control<QLineEdit>(window.get(), "Text1")->setText(question);
+            control<QLineEdit>(window.get(), "Text2")->setText(answer);
+            click(window.get(), "Command2");
+        }
+        return window;
+    }
+
+    // The restoration window at the end of its walk with the right answers.
+    std::unique_ptr<RestoreWindow> restoreWindowReady(const fs::path& questionFile) {
+        auto window = std::make_unique<RestoreWindow>(*dialogs);
+        chooseAndClick(window.get(), "Command1", questionFile);
+        for (const QString& answer : {kAnswer1, kAnswer2}) {
+            control<QLineEdit>(window.get(), "Text1")->setText(answer);
+            click(window.get(), "Command2");
+        }
+        return window;
+    }
+
+    // The one message a failed run shows, and the window back to normal.
+    static void expectFailureShown(QWidget* window, const CaptionRecorder& recorder,
+                                   const QList<MessageCall>& shown, const QString& expected,
+                                   const QString& normalCaption) {
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, expected);
+        QCOMPARE(shown[0].style, MessageStyle::OkOnly);
+        QCOMPARE(window->windowTitle(), normalCaption);
+        if (!recorder.captions.isEmpty()) QCOMPARE(recorder.captions.last(), normalCaption);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    void expectOnlyMessage(const QString& expected) {
+        const auto shown = dialogs->takeMessages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, expected);
+    }
+
+    static void skipWithoutMounts(Fault fault) {
+        if ((fault == Fault::ReadOnly || fault == Fault::FullDisk) && !privateMountsFailure().empty())
+            QSKIP(qPrintable(QStringLiteral("no mount namespace for folder faults: ") +
+                             QString::fromStdString(privateMountsFailure())));
+    }
+
+private slots:
+    void init() {
+        dialogs = std::make_unique<ScriptedDialogs>();
+        dir = std::make_unique<TempDir>();
+    }
+
+    void cleanup() {
+        dir.reset();
+        QVERIFY2(dialogs->scriptConsumed(), "a scripted answer was never asked for");
+        dialogs.reset();
+    }
+
+    void encodingFaults_data() {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<QString>("failing");  // the file the message names
+        QTest::addColumn<int>("op");
+        QTest::addColumn<int>("errorCode");
+        QTest::newRow("chosen file replaced by a folder")
+            << Fault::Folder << "plan.doc" << int(FileOp::Open) << EISDIR;
+        QTest::newRow("read-only folder") << Fault::ReadOnly << "plan.doc.mon" << int(FileOp::Open) << EROFS;
+        QTest::newRow("write limit") << Fault::WriteLimit << "plan.doc.qu1" << int(FileOp::Write) << EFBIG;
+        QTest::newRow("full disk") << Fault::FullDisk << "plan.doc.qu1" << int(FileOp::Write) << ENOSPC;
+    }
+
+    void encodingFaults() {
+        QFETCH(Fault, fault);
+        QFETCH(QString, failing);
+        QFETCH(int, op);
+        QFETCH(int, errorCode);
+        skipWithoutMounts(fault);
+        FaultScene scene(fault, *dir);
+        const fs::path chosen = scene.file("plan.doc");
+        const std::string original = randomBytes(kFileSize, 1);
+        writeBytes(chosen, original);
+        auto window = mainWindowReadyToEncode(chosen);
+
+        scene.arm(chosen);
+        CaptionRecorder recorder(window.get());
+        scene.run([&] { click(window.get(), "Command4"); });
+
+        const FileError error(FileOp(op), scene.folder() / failing.toStdString(), errorCode);
+        expectFailureShown(window.get(), recorder, dialogs->takeMessages(), fileErrorText(error),
+                           MainWindow::normalCaption());
+        scene.expectVictimKept(chosen, original);
+        // The question file may be written first; an encoded file never stays half-written.
+        std::set<std::string> expected{"plan.doc"};
+        if (fault != Fault::ReadOnly) expected.insert("plan.doc.mon");
+        QCOMPARE(namesIn(scene.folder()), expected);
+
+        scene.lift(chosen, original);
+        click(window.get(), "Command4");
+        expectOnlyMessage(QStringLiteral("正常終了しました。"));
+        QVERIFY(readBytes(scene.file("plan.doc.qu1")) == xorWith(original, kKeyBytes));
+        QVERIFY(readBytes(chosen) == original);
+    }
+
+    void restorationFaults_data() {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<QString>("victim");
+        QTest::addColumn<int>("op");  // kRefusedNoEncodedFile for the refusal
+        QTest::addColumn<int>("errorCode");
+        QTest::newRow("restore target replaced by a folder")
+            << Fault::Folder << "plan.doc" << int(FileOp::Create) << EISDIR;
+        QTest::newRow("encoded file replaced by a folder")
+            << Fault::Folder << "plan.doc.qu1" << kRefusedNoEncodedFile << 0;
+        QTest::newRow("read-only folder") << Fault::ReadOnly << "plan.doc" << int(FileOp::Create) << EROFS;
+        QTest::newRow("full disk") << Fault::FullDisk << "plan.doc" << int(FileOp::Write) << ENOSPC;
+    }
+
+    void restorationFaults() {
+        QFETCH(Fault, fault);
+        QFETCH(QString, victim);
+        QFETCH(int, op);
+        QFETCH(int, errorCode);
+        skipWithoutMounts(fault);
+        FaultScene scene(fault, *dir);
+        const fs::path target = scene.file("plan.doc");
+        const std::string original = randomBytes(kFileSize, 2);
+        writeBytes(target, original);
+        const std::vector<QuestionEntry> entries{{u"好きな色は？", toU16(kAnswer1)}, {u"q2", toU16(kAnswer2)}};
+        WriteQuestionFile(target, entries);
+        EncodeFile(target, *BuildAnswerKey(joinAnswers(entries)));
+        // The earlier file at the target, which no failure may touch.
+        const std::string earlier = "the earlier plan.doc";
+        writeBytes(target, earlier);
+        const std::string questions = readBytes(scene.file("plan.doc.mon"));
+        const std::string encoded = readBytes(scene.file("plan.doc.qu1"));
+        auto window = restoreWindowReady(scene.file("plan.doc.mon"));
+
+        const fs::path victimPath = scene.folder() / victim.toStdString();
+        const std::string victimBytes = readBytes(victimPath);
+        scene.arm(victimPath);
+        CaptionRecorder recorder(window.get());
+        scene.run([&] { click(window.get(), "Command3"); });
+
+        const QString expected =
+            op == kRefusedNoEncodedFile
+                ? QStringLiteral("暗証化されたファイル「") + qpath(victimPath) +
+                      QStringLiteral("」が見つからないため、復元できません。")
+                : fileErrorText(FileError(FileOp(op), target, errorCode));
+        expectFailureShown(window.get(), recorder, dialogs->takeMessages(), expected,
+                           RestoreWindow::normalCaption());
+        scene.expectVictimKept(victimPath, victimBytes);
+        if (victimPath != target) QCOMPARE(readBytes(target), earlier);
+        if (victimPath != scene.file("plan.doc.qu1")) QVERIFY(readBytes(scene.file("plan.doc.qu1")) == encoded);
+        QCOMPARE(readBytes(scene.file("plan.doc.mon")), questions);
+        // Nothing was left beside the target.
+        QCOMPARE(namesIn(scene.folder()), (std::set<std::string>{"plan.doc", "plan.doc.mon", "plan.doc.qu1"}));
+
+        scene.lift(victimPath, victimBytes);
+        click(window.get(), "Command3");
+        expectOnlyMessage(QStringLiteral("正常終了しました。"));
+        QVERIFY(readBytes(target) == original);
+    }
+
+    void comparisonOfAFileReplacedByAFolder() {
+        FaultScene scene(Fault::Folder, *dir);
+        const fs::path first = scene.file("one");
+        const fs::path second = scene.file("two");
+        writeBytes(first, "abc");
+        writeBytes(second, "abd");
+        CompareWindow window(*dialogs);
+        chooseAndClick(&window, "Command1", first);
+        chooseAndClick(&window, "Command2", second);
+
+        scene.arm(second);
+        CaptionRecorder recorder(&window);
+        click(&window, "Command3");
+        expectFailureShown(&window, recorder, dialogs->takeMessages(),
+                           fileErrorText(FileError(FileOp::Open, second, EISDIR)), QStringLiteral("照合"));
+        QCOMPARE(control<QListWidget>(&window, "List1")->count(), 0);
+        scene.expectVictimKept(second, "abd");
+
+        scene.lift(second, "abd");
+        click(&window, "Command3");
+        QVERIFY(dialogs->takeMessages().isEmpty());
+        QCOMPARE(control<QListWidget>(&window, "List1")->item(0)->text(), QStringLiteral("Id 000003 : 63 - 64"));
+    }
+
+    void obliterationFaults_data() {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<int>("op");
+        QTest::addColumn<int>("errorCode");
+        QTest::addColumn<int>("zeroed");  // bytes overwritten before the failure
+        QTest::newRow("read-only folder") << Fault::ReadOnly << int(FileOp::Open) << EROFS << 0;
+        QTest::newRow("write limit") << Fault::WriteLimit << int(FileOp::Write) << EFBIG << int(kWriteLimit);
+    }
+
+    void obliterationFaults() {
+        QFETCH(Fault, fault);
+        QFETCH(int, op);
+        QFETCH(int, errorCode);
+        QFETCH(int, zeroed);
+        skipWithoutMounts(fault);
+        FaultScene scene(fault, *dir);
+        const fs::path secret = scene.file("秘密.txt");
+        const std::string original = randomBytes(kFileSize, 3);
+        writeBytes(secret, original);
+        auto window = mainWindow();
+        const QString deleted = qpath(secret) + QStringLiteral("を削除しました。");
+
+        dialogs->queueFile(qpath(secret));
+        dialogs->queueAnswer(kAnswerYes);
+        scene.arm(secret);
+        CaptionRecorder recorder(window.get());
+        scene.run([&] { click(window.get(), "Command7"); });
+
+        auto shown = dialogs->takeMessages();
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown[0].style, MessageStyle::YesNoCritical);  // the confirmation
+        expectFailureShown(window.get(), recorder, shown.mid(1),
+                           fileErrorText(FileError(FileOp(op), secret, errorCode)), MainWindow::normalCaption());
+        // The file stays, and a byte once zeroed stays zero.
+        QVERIFY(readBytes(secret) == std::string(zeroed, '\0') + original.substr(zeroed));
+        QCOMPARE(namesIn(scene.folder()), std::set<std::string>{"秘密.txt"});
+
+        scene.lift(secret, original);
+        dialogs->queueFile(qpath(secret));
+        dialogs->queueAnswer(kAnswerYes);
+        click(window.get(), "Command7");
+        shown = dialogs->takeMessages();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[1].text, deleted);
+        QVERIFY(!fs::exists(secret));
+    }
+
+    void aNamedPipeNeverHoldsUpAWindow_data() {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("chosen file to encode") << "encode";
+        QTest::newRow("question file to restore") << "restore";
+        QTest::newRow("file to compare") << "compare";
+    }
+
+    // A named pipe opens only once a writer comes, which may be never.
+    void aNamedPipeNeverHoldsUpAWindow() {
+        QFETCH(QString, window);
+        const fs::path pipe = dir->file("pipe");
+        QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
+        const fs::path other = dir->file("other");
+        writeBytes(other, "abc");
+
+        std::unique_ptr<QWidget> shownWindow;
+        std::optional<PipeRescuer> rescuer;
+        if (window == "encode") {
+            auto main = mainWindowReadyToEncode(pipe);
+            rescuer.emplace(pipe);
+            click(main.get(), "Command4");
+            shownWindow = std::move(main);
+        } else if (window == "restore") {
+            auto restore = std::make_unique<RestoreWindow>(*dialogs);
+            rescuer.emplace(pipe);
+            chooseAndClick(restore.get(), "Command1", pipe);
+            // Nothing to read: the walk has not started.
+            QVERIFY(!control<QPushButton>(restore.get(), "Command2")->isEnabled());
+            shownWindow = std::move(restore);
+        } else {
+            auto compare = std::make_unique<CompareWindow>(*dialogs);
+            chooseAndClick(compare.get(), "Command1", pipe);
+            chooseAndClick(compare.get(), "Command2", other);
+            rescuer.emplace(pipe);
+            click(compare.get(), "Command3");
+            shownWindow = std::move(compare);
+        }
+        QVERIFY2(!rescuer->finish(), "the window waited for a writer to the named pipe");
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QVERIFY(fs::is_fifo(pipe));
+        // Without a writer the pipe reads as an empty file.
+        const auto shown = dialogs->takeMessages();
+        if (window == "encode") {
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown[0].text, QStringLiteral("正常終了しました。"));
+            QCOMPARE(readBytes(dir->file("pipe.qu1")), std::string());
+        } else {
+            QCOMPARE(shown.size(), 0);
+        }
+        if (window == "compare")
+            QCOMPARE(control<QListWidget>(shownWindow.get(), "List1")->count(), 4);  // three differences and the count
+    }
+};
+
+int main(int argc, char** argv) {
+    // Before QApplication starts any thread.
+    enterPrivateMounts();
+    QApplication app(argc, argv);
+    FaultWindowsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "fault_windows_test.moc"
