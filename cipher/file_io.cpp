@@ -29,7 +29,8 @@ File File::open(const std::filesystem::path& path, Mode mode) {
     int flags = O_CLOEXEC;
     FileOp op = FileOp::Open;
     switch (mode) {
-    case Mode::Read: flags |= O_RDONLY; break;
+    // A named pipe would hold the open until a writer comes, perhaps never.
+    case Mode::Read: flags |= O_RDONLY | O_NONBLOCK; break;
     case Mode::ReadWriteCreate: flags |= O_RDWR | O_CREAT; break;
     case Mode::CreateNew:
         flags |= O_WRONLY | O_CREAT | O_EXCL;
@@ -41,6 +42,8 @@ File File::open(const std::filesystem::path& path, Mode mode) {
         fd = ::open(path.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) throw FileError(op, path, errno);
+    // Reads wait for data as usual; only the open must not.
+    if (mode == Mode::Read) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // A directory opens for reading on POSIX; it is never a file we can use.
     struct stat st{};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
