@@ -1,0 +1,128 @@
+// The cores run by an ordinary user on files and a folder that user may not
+// write or read: each run fails with the file and EACCES, and leaves every
+// file as it was. Root ignores permission bits, so as root the runs happen in
+// a child process that has become nobody.
+
+#include "answer_key.hpp"
+#include "compare_files.hpp"
+#include "encode_run.hpp"
+#include "fault_helpers.hpp"
+#include "file_io.hpp"
+#include "obliterate.hpp"
+#include "question_file.hpp"
+#include "temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace anshou;
+using namespace anshou::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    bool threw = false;
+    FileOp op = FileOp::Open;
+    int errorCode = 0;
+    char path[4096] = {};
+};
+
+// Runs action in a child that is not root and reports the FileError it threw.
+Outcome runAsOrdinaryUser(const std::function<void()>& action) {
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        ::close(fds[0]);
+        const uid_t nobody = 65534;
+        if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(2);
+        Outcome outcome;
+        try {
+            action();
+        } catch (const FileError& error) {
+            outcome.threw = true;
+            outcome.op = error.op();
+            outcome.errorCode = error.errorCode();
+            std::strncpy(outcome.path, error.path().c_str(), sizeof outcome.path - 1);
+        }
+        const bool sent = ::write(fds[1], &outcome, sizeof outcome) == sizeof outcome;
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(fds[1]);
+    Outcome outcome;
+    const bool received = ::read(fds[0], &outcome, sizeof outcome) == sizeof outcome;
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!received || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the child did not report");
+    return outcome;
+}
+
+std::map<std::string, std::string> contentsOf(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& name : namesIn(folder)) files[name] = readBytes(folder / name);
+    return files;
+}
+
+struct Case {
+    const char* name;
+    std::function<void(const fs::path& folder)> run;
+    const char* failing;  // the file the error names
+};
+
+TEST(CoresAsOrdinaryUser, FailWithTheFileAndTouchNothing) {
+    const AnswerKey key = *BuildAnswerKey(u"k");
+    const Case cases[] = {
+        {"question file written again",
+         [](const fs::path& folder) { WriteQuestionFile(folder / "plan.doc", {{u"q", u"k"}}); },
+         "plan.doc.mon"},
+        {"encoded file written again",
+         [&key](const fs::path& folder) { EncodeFile(folder / "plan.doc", key); }, "plan.doc.qu1"},
+        {"encoded file made new",
+         [&key](const fs::path& folder) { EncodeFile(folder / "notes.txt", key); }, "notes.txt.qu1"},
+        {"question file read", [](const fs::path& folder) { ReadQuestionFile(folder / "hidden.mon"); },
+         "hidden.mon"},
+        {"comparison with an unreadable file",
+         [](const fs::path& folder) { CompareFiles(folder / "notes.txt", folder / "hidden.mon"); },
+         "hidden.mon"},
+        {"obliteration of a file the user may not write",
+         [](const fs::path& folder) { ObliterateFile(folder / "notes.txt"); }, "notes.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::permissions(dir.path(), fs::perms(0755));
+        const fs::path folder = dir.file("locked");
+        fs::create_directory(folder);
+        writeBytes(folder / "plan.doc", randomBytes(3000, 1));
+        writeBytes(folder / "plan.doc.mon", "earlier question\r\n");
+        writeBytes(folder / "plan.doc.qu1", randomBytes(3000, 2));
+        writeBytes(folder / "notes.txt", "notes");
+        writeBytes(folder / "hidden.mon", "q\r\n");
+        const auto before = contentsOf(folder);
+        for (const auto& [name, bytes] : before) fs::permissions(folder / name, fs::perms(0444));
+        fs::permissions(folder / "hidden.mon", fs::perms::none);
+        fs::permissions(folder, fs::perms(0555));
+
+        const Outcome outcome = runAsOrdinaryUser([&] { c.run(folder); });
+
+        fs::permissions(folder, fs::perms(0755));
+        for (const auto& [name, bytes] : before) fs::permissions(folder / name, fs::perms(0644));
+        EXPECT_TRUE(outcome.threw);
+        EXPECT_EQ(outcome.op, FileOp::Open);
+        EXPECT_EQ(outcome.errorCode, EACCES);
+        EXPECT_EQ(fs::path(outcome.path), folder / c.failing);
+        EXPECT_TRUE(contentsOf(folder) == before);
+    }
+}
+
+}  // namespace
