@@ -307,6 +307,53 @@ private slots:
         QVERIFY(readBytes(chosen) == original);
     }
 
+    void aQuestionFileThatCannotBeWrittenKeepsTheEarlierPair_data() {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<int>("errorCode");
+        QTest::newRow("write limit") << Fault::WriteLimit << EFBIG;
+        QTest::newRow("full disk") << Fault::FullDisk << ENOSPC;
+    }
+
+    // The question file is written first; when that fails, the question file
+    // and encoded file of the earlier run must still restore the file.
+    void aQuestionFileThatCannotBeWrittenKeepsTheEarlierPair() {
+        QFETCH(Fault, fault);
+        QFETCH(int, errorCode);
+        skipWithoutMounts(fault);
+        FaultScene scene(fault, *dir);
+        const fs::path chosen = scene.file("plan.doc");
+        const std::string original = randomBytes(kFileSize, 4);
+        writeBytes(chosen, original);
+        auto window = mainWindowReadyToEncode(chosen);
+        click(window.get(), "Command4");
+        expectOnlyMessage(QStringLiteral("正常終了しました。"));
+        const std::string earlierQuestions = readBytes(scene.file("plan.doc.mon"));
+        const std::string earlierEncoded = readBytes(scene.file("plan.doc.qu1"));
+
+        // Questions too long for what the disk or the limit still allows.
+        for (const QString& answer : {QStringLiteral("c"), QStringLiteral("d")}) {
+            control<QLineEdit>(window.get(), "Text1")->setText(QString(30000, QChar(u'問')));
+            control<QLineEdit>(window.get(), "Text2")->setText(answer);
+            click(window.get(), "Command2");
+        }
+        scene.arm(chosen);
+        CaptionRecorder recorder(window.get());
+        scene.run([&] { click(window.get(), "Command4"); });
+
+        const FileError error(FileOp::Write, scene.file("plan.doc.mon"), errorCode);
+        expectFailureShown(window.get(), recorder, dialogs->takeMessages(), fileErrorText(error),
+                           MainWindow::normalCaption());
+        QCOMPARE(readBytes(scene.file("plan.doc.mon")), earlierQuestions);
+        QVERIFY(readBytes(scene.file("plan.doc.qu1")) == earlierEncoded);
+        QVERIFY(readBytes(chosen) == original);
+        QCOMPARE(namesIn(scene.folder()), (std::set<std::string>{"plan.doc", "plan.doc.mon", "plan.doc.qu1"}));
+
+        scene.lift(chosen, original);
+        click(window.get(), "Command4");
+        expectOnlyMessage(QStringLiteral("正常終了しました。"));
+        QVERIFY(readBytes(scene.file("plan.doc.qu1")) == xorWith(original, kKeyBytes + "cd"));
+    }
+
     void restorationFaults_data() {
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<QString>("victim");
