@@ -2,6 +2,7 @@
 
 #include "file_io.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -38,7 +39,19 @@ void makeRandomFile(const std::filesystem::path& path, std::int64_t size, std::u
         file.write({reinterpret_cast<const std::uint8_t*>(words.data()), count});
         left -= static_cast<std::int64_t>(count);
     }
+    file.sync();
     file.close();
+}
+
+void copyToDisk(const std::filesystem::path& from, const std::filesystem::path& to) {
+    removeIfPresent(to);
+    File source = File::open(from, File::Mode::Read);
+    File copy = File::open(to, File::Mode::CreateNew);
+    std::vector<std::uint8_t> block(kBlockSize);
+    for (std::size_t got; (got = source.read(block)) > 0;) copy.write({block.data(), got});
+    copy.sync();
+    copy.close();
+    syncDirectory(parentDirectory(to));
 }
 
 void warmCache(const std::filesystem::path& path) {
@@ -62,6 +75,17 @@ bool sameContents(const std::filesystem::path& a, const std::filesystem::path& b
 
 void removeIfPresent(const std::filesystem::path& path) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw FileError(FileOp::Delete, path, errno);
+}
+
+long peakKiBOfThisProcess() {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) throw FileError(FileOp::Open, "/proc/self/status", errno);
+    long kib = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %ld", &kib) == 1) break;
+    std::fclose(status);
+    return kib;
 }
 
 std::optional<std::int64_t> parseSize(std::string_view text) {

@@ -22,12 +22,19 @@ private:
     std::filesystem::path path_;
 };
 
-// Writes size pseudo-random bytes, block by block.
+// Writes size pseudo-random bytes, block by block, and flushes them, so that
+// no write-back of the input runs during the timed runs.
 void makeRandomFile(const std::filesystem::path& path, std::int64_t size, std::uint64_t seed);
+// Replaces to with a copy of from that has reached the disk, as a file
+// kept for a while would have.
+void copyToDisk(const std::filesystem::path& from, const std::filesystem::path& to);
 // Reads the whole file so that the next run finds it in the page cache.
 void warmCache(const std::filesystem::path& path);
 bool sameContents(const std::filesystem::path& a, const std::filesystem::path& b);
 void removeIfPresent(const std::filesystem::path& path);
+// This process's peak resident memory (VmHWM) in KiB. Not ru_maxrss of a
+// child: that also counts the peak of the parent it was started from.
+long peakKiBOfThisProcess();
 
 // "1073741824", "64M", "1G", "1.5G" (binary units); nothing when malformed.
 std::optional<std::int64_t> parseSize(std::string_view text);

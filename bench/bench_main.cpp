@@ -1,14 +1,22 @@
 // anshou_bench [SIZE] [--rounds N] [--dir FOLDER]
 //
-// Times our file transform in both directions (a file to its .qu1, and the
-// .qu1 back) next to `cp` of the same file, on a file of SIZE random bytes
-// (default 1 GiB) that sits in the page cache, and shows the peak memory of
-// a process that runs only the transform, at 64 MiB and at SIZE.
+// One table of the tool's file work next to the standard tools, on a file of
+// SIZE random bytes (default 1 GiB): the transform both ways (a file to its
+// .qu1, and a .qu1 back) against cp, CompareFiles on two identical files
+// against cmp, and ObliterateFile against dd (zeros, fsync) followed by rm
+// and against shred. Inputs sit in the page cache, warmed again before every
+// run; each obliteration gets a fresh copy that has reached the disk. Both
+// sides run as processes of their own, so both times include a process
+// start. Our processes report their peak memory, at 64 MiB and at SIZE.
 
 #include "bench_files.hpp"
 #include "bench_table.hpp"
+#include "compare_files.hpp"
+#include "machine.hpp"
+#include "obliterate.hpp"
 #include "transform.hpp"
 
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -20,6 +28,9 @@ using anshou::AnswerKey;
 using anshou::File;
 namespace bench = anshou::bench;
 namespace fs = std::filesystem;
+
+constexpr std::int64_t kMiB = std::int64_t{1} << 20;
+constexpr std::int64_t kSmallSize = 64 * kMiB;
 
 // The code page 932 bytes of two joined answers: 13 bytes, so block
 // boundaries fall at every key position.
@@ -35,8 +46,97 @@ void transformPath(const fs::path& from, const fs::path& to) {
     destination.close();
 }
 
+// The child side of a row: one operation, then its peak memory on stdout.
+int runOnly(int argc, char** argv) {
+    const std::string what = argv[2];
+    if (what == "transform" && argc == 5) {
+        transformPath(argv[3], argv[4]);
+    } else if (what == "compare" && argc == 5) {
+        // Identical files give the no-data line alone.
+        if (anshou::CompareFiles(argv[3], argv[4]).size() != 1) {
+            std::cerr << "anshou_bench: " << argv[3] << " and " << argv[4] << " differ\n";
+            return 3;
+        }
+    } else if (what == "obliterate" && argc == 4) {
+        anshou::ObliterateFile(argv[3]);
+    } else {
+        return 2;
+    }
+    std::printf("%ld\n", bench::peakKiBOfThisProcess());
+    return 0;
+}
+
+// The inputs and outputs of all rows, in one folder.
+struct Files {
+    fs::path source, twin, encoded, encodedInput, restored, copy, victim;
+};
+
+Files filesIn(const fs::path& folder) {
+    return {folder / "source.bin",   folder / "twin.bin", folder / "source.bin.qu1", folder / "input.qu1",
+            folder / "restored.bin", folder / "copy.bin", folder / "victim.bin"};
+}
+
+// The source, an identical twin for the comparison and an encoded file for
+// the restoration, all flushed before any run.
+void makeInputs(const Files& files, std::int64_t size, std::uint64_t seed) {
+    bench::makeRandomFile(files.source, size, seed);
+    bench::copyToDisk(files.source, files.twin);
+    transformPath(files.source, files.encodedInput);
+    ::sync();
+}
+
+// dd writes whole MiB blocks; a size that is not one writes its exact bytes.
+bench::Command ddZeros(const fs::path& file, std::int64_t size) {
+    bench::Command dd = {"dd", "if=/dev/zero", "of=" + file.string(), "bs=1M"};
+    if (size % kMiB == 0) {
+        dd.push_back("count=" + std::to_string(size / kMiB));
+    } else {
+        dd.push_back("count=" + std::to_string(size));
+        dd.push_back("iflag=count_bytes");
+    }
+    for (const char* rest : {"conv=notrunc,fsync", "status=none"}) dd.push_back(rest);
+    return dd;
+}
+
+std::vector<bench::Row> rowsFor(const Files& f, std::int64_t size) {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const auto ours = [&](std::initializer_list<std::string> rest) {
+        bench::Command command = {self, "--only"};
+        command.insert(command.end(), rest);
+        return command;
+    };
+    const auto freshVictim = [f] { bench::copyToDisk(f.source, f.victim); };
+    return {
+        {"encode: file to .qu1", ours({"transform", f.source, f.encoded}), {{"cp", f.source, f.copy}},
+         [f] {
+             bench::removeIfPresent(f.encoded);
+             bench::removeIfPresent(f.copy);
+             bench::warmCache(f.source);
+         },
+         1.10},
+        {"restore: .qu1 to file", ours({"transform", f.encodedInput, f.restored}),
+         {{"cp", f.encodedInput, f.copy}},
+         [f] {
+             bench::removeIfPresent(f.restored);
+             bench::removeIfPresent(f.copy);
+             bench::warmCache(f.encodedInput);
+         },
+         1.10},
+        {"compare: identical files", ours({"compare", f.source, f.twin}), {{"cmp", f.source, f.twin}},
+         [f] {
+             bench::warmCache(f.source);
+             bench::warmCache(f.twin);
+         },
+         0.50},
+        {"obliterate vs dd + rm", ours({"obliterate", f.victim}),
+         {ddZeros(f.victim, size), {"rm", f.victim}}, freshVictim, 1.10},
+        {"obliterate vs shred", ours({"obliterate", f.victim}), {{"shred", "-n", "0", "-z", "-u", f.victim}},
+         freshVictim, std::nullopt},
+    };
+}
+
 struct Options {
-    std::int64_t size = std::int64_t{1} << 30;
+    std::int64_t size = 1024 * kMiB;
     int rounds = 11;
     fs::path folder = fs::temp_directory_path();
 };
@@ -58,55 +158,32 @@ bool parseOptions(int argc, char** argv, Options& options) {
     return true;
 }
 
-long peakKiBOfTransform(const fs::path& from, const fs::path& to) {
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    return bench::runProgram({self, "--transform-only", from.string(), to.string()}).peakKiB;
-}
-
 int run(const Options& options) {
     bench::ScratchFolder scratch(options.folder);
     // Short relative names keep the table's command lines readable.
     fs::current_path(scratch.path());
-    const fs::path source = "source.bin", encoded = "source.bin.qu1", restored = "restored.bin",
-                   copy = "copy.bin", restoreInput = "input.qu1";
+    const std::string sizeName = bench::formatSize(options.size);
+    std::cout << "anshou_bench: " << sizeName << " of random bytes in " << scratch.path().string() << ", "
+              << options.rounds << " rounds\n"
+              << bench::describeMachine(scratch.path()) << std::endl;
 
-    std::cout << "making " << bench::formatSize(options.size) << " of random bytes in " << scratch.path().string()
-              << " ..." << std::endl;
-    bench::makeRandomFile(source, options.size, 20240601);
-    // The restore row reads its own .qu1, so each row may delete its outputs freely.
-    transformPath(source, restoreInput);
+    const Files small = filesIn("small"), full = filesIn("");
+    fs::create_directory("small");
+    std::clog << "making the inputs ..." << std::endl;
+    makeInputs(small, kSmallSize, 7);
+    makeInputs(full, options.size, 20240601);
 
-    const std::vector<bench::Row> rows = {
-        {"transform: file to .qu1", [&] { transformPath(source, encoded); }, {"cp", source, copy},
-         [&] {
-             bench::removeIfPresent(encoded);
-             bench::removeIfPresent(copy);
-             bench::warmCache(source);
-         }},
-        {"transform: .qu1 back", [&] { transformPath(restoreInput, restored); }, {"cp", restoreInput, copy},
-         [&] {
-             bench::removeIfPresent(restored);
-             bench::removeIfPresent(copy);
-             bench::warmCache(restoreInput);
-         }},
-    };
-    const auto results = bench::runRows(rows, options.rounds);
+    const auto smallRows = rowsFor(small, kSmallSize);
+    const auto rows = rowsFor(full, options.size);
+    auto results = bench::runRows(rows, options.rounds);
+    for (std::size_t i = 0; i < rows.size(); ++i) results[i].smallPeakKiB = bench::peakKiBOfOneRun(smallRows[i]);
+
+    bench::runProgram(rows[1].ours);
+    const bool restoredOk = bench::sameContents(full.source, full.restored);
+
     std::cout << '\n';
-    bench::printTable(std::cout, results, options.rounds);
-
-    transformPath(restoreInput, restored);
-    const bool restoredOk = bench::sameContents(source, restored);
-    std::cout << "\nrestored file equals the source: " << (restoredOk ? "yes" : "NO") << '\n';
-    for (const auto& done : {copy, restored, restoreInput}) bench::removeIfPresent(done);
-
-    const std::int64_t smallSize = std::int64_t{64} << 20;
-    const fs::path small = "small.bin";
-    bench::makeRandomFile(small, smallSize, 7);
-    const long smallPeak = peakKiBOfTransform(small, "small.bin.qu1");
-    const long fullPeak = peakKiBOfTransform(source, encoded);
-    std::cout << "\npeak memory (ru_maxrss) of a process that runs only the transform:\n"
-              << "  " << bench::formatSize(smallSize) << " file: " << bench::formatSize(smallPeak * 1024) << '\n'
-              << "  " << bench::formatSize(options.size) << " file: " << bench::formatSize(fullPeak * 1024) << '\n';
+    bench::printTable(std::cout, results, options.rounds, sizeName);
+    std::cout << "restored file equals the source: " << (restoredOk ? "yes" : "NO") << '\n';
     return restoredOk ? 0 : 1;
 }
 
@@ -114,10 +191,7 @@ int run(const Options& options) {
 
 int main(int argc, char** argv) {
     try {
-        if (argc == 4 && std::strcmp(argv[1], "--transform-only") == 0) {
-            transformPath(argv[2], argv[3]);
-            return 0;
-        }
+        if (argc > 2 && std::strcmp(argv[1], "--only") == 0) return runOnly(argc, argv);
         Options options;
         if (!parseOptions(argc, argv, options)) {
             std::cerr << "usage: anshou_bench [SIZE, e.g. 1G or 64M] [--rounds N] [--dir FOLDER]\n";

@@ -5,11 +5,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <iomanip>
+#include <iostream>
 #include <spawn.h>
 #include <stdexcept>
-#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -30,9 +32,15 @@ Timing summarise(std::vector<double> samples) {
     return {median, samples.front(), samples.back()};
 }
 
-std::string joined(const std::vector<std::string>& words) {
+std::string joined(const Command& words) {
     std::string line;
     for (const auto& word : words) line += (line.empty() ? "" : " ") + word;
+    return line;
+}
+
+std::string joined(const std::vector<Command>& commands) {
+    std::string line;
+    for (const auto& command : commands) line += (line.empty() ? "" : " && ") + joined(command);
     return line;
 }
 
@@ -42,41 +50,81 @@ std::string formatTiming(const Timing& t) {
     return text;
 }
 
+std::string formatMiB(long kib) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", kib / 1024.0);
+    return text;
+}
+
+long parsePeakKiB(const ProgramRun& run, const Command& command) {
+    char* end = nullptr;
+    const long kib = std::strtol(run.output.c_str(), &end, 10);
+    if (end == run.output.c_str() || kib <= 0)
+        throw std::runtime_error(joined(command) + " reported no peak memory");
+    return kib;
+}
+
 }  // namespace
 
-ProgramRun runProgram(const std::vector<std::string>& argv) {
+ProgramRun runProgram(const Command& argv) {
     std::vector<char*> args;
     for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
 
     const auto start = Clock::now();
     pid_t child = 0;
-    if (int rc = ::posix_spawnp(&child, args[0], nullptr, nullptr, args.data(), environ); rc != 0)
+    const int rc = ::posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (rc != 0) {
+        ::close(out[0]);
         throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
-    int status = 0;
-    rusage usage{};
-    while (::wait4(child, &status, 0, &usage) < 0) {
-        if (errno != EINTR) throw std::runtime_error(std::string("wait4: ") + std::strerror(errno));
     }
-    const double seconds = secondsSince(start);
+    ProgramRun run;
+    char chunk[256];
+    for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) != 0;) {
+        if (n > 0) run.output.append(chunk, static_cast<std::size_t>(n));
+        else if (errno != EINTR) break;
+    }
+    ::close(out[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) throw std::runtime_error(std::string("waitpid: ") + std::strerror(errno));
+    }
+    run.seconds = secondsSince(start);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(joined(argv) + " failed (status " + std::to_string(status) + ")");
-    return {seconds, usage.ru_maxrss};
+    return run;
+}
+
+long peakKiBOfOneRun(const Row& row) {
+    if (row.prepare) row.prepare();
+    return parsePeakKiB(runProgram(row.ours), row.ours);
 }
 
 std::vector<RowResult> runRows(const std::vector<Row>& rows, int rounds) {
     std::vector<RowResult> results;
     for (const auto& row : rows) {
+        RowResult result;
+        result.row = &row;
         const auto timeOurs = [&] {
             if (row.prepare) row.prepare();
-            const auto start = Clock::now();
-            row.ours();
-            return secondsSince(start);
+            const ProgramRun run = runProgram(row.ours);
+            result.peakKiB = std::max(result.peakKiB, parsePeakKiB(run, row.ours));
+            return run.seconds;
         };
         const auto timeTheirs = [&] {
             if (row.prepare) row.prepare();
-            return runProgram(row.theirs).seconds;
+            double seconds = 0;
+            for (const auto& command : row.theirs) seconds += runProgram(command).seconds;
+            return seconds;
         };
+        std::clog << "  " << row.name << " ..." << std::flush;
         timeOurs();
         timeTheirs();
         std::vector<double> ours, theirs;
@@ -89,30 +137,55 @@ std::vector<RowResult> runRows(const std::vector<Row>& rows, int rounds) {
                 ours.push_back(timeOurs());
             }
         }
-        results.push_back({row.name, joined(row.theirs), summarise(ours), summarise(theirs)});
+        std::clog << " done" << std::endl;
+        result.ours = summarise(ours);
+        result.theirs = summarise(theirs);
+        results.push_back(result);
     }
     return results;
 }
 
-void printTable(std::ostream& out, const std::vector<RowResult>& results, int rounds) {
-    std::size_t nameWidth = 4, theirWidth = 6;
+void printTable(std::ostream& out, const std::vector<RowResult>& results, int rounds,
+                const std::string& sizeName) {
+    const std::string memoryHeader = "peak at 64.00 MiB / " + sizeName;
+    std::size_t nameWidth = 4, timeWidth = 4, memoryWidth = memoryHeader.size();
     for (const auto& r : results) {
-        nameWidth = std::max(nameWidth, r.name.size());
-        theirWidth = std::max(theirWidth, r.theirs.size());
+        nameWidth = std::max(nameWidth, r.row->name.size());
+        timeWidth = std::max({timeWidth, formatTiming(r.ours).size(), formatTiming(r.theirs).size()});
     }
-    out << "median of " << rounds << " rounds (fastest-slowest)\n";
-    out << std::left << std::setw(nameWidth) << "what" << "  " << std::setw(26) << "ours" << "  "
-        << std::setw(26) << "theirs" << "  " << std::setw(6) << "ratio" << "  " << std::setw(8) << "fastest"
-        << "  their command\n";
+    const auto cell = [&out](const std::string& text, std::size_t width) {
+        out << std::left << std::setw(static_cast<int>(width)) << text << "  ";
+    };
+    out << "median of " << rounds << " rounds (fastest-slowest); ratio: ours/theirs of the medians\n";
+    cell("what", nameWidth);
+    cell("ours", timeWidth);
+    cell("theirs", timeWidth);
+    cell("ratio", 5);
+    cell("goal", 7);
+    cell("time", 6);
+    cell(memoryHeader, memoryWidth);
+    cell("memory", 6);
+    out << "their command\n";
     for (const auto& r : results) {
-        char ratio[16], fastest[16];
-        std::snprintf(ratio, sizeof ratio, "%.2f", r.ours.median / r.theirsTiming.median);
-        std::snprintf(fastest, sizeof fastest, "%.2f", r.ours.fastest / r.theirsTiming.fastest);
-        out << std::left << std::setw(nameWidth) << r.name << "  " << std::setw(26) << formatTiming(r.ours)
-            << "  " << std::setw(26) << formatTiming(r.theirsTiming) << "  " << std::setw(6) << ratio << "  "
-            << std::setw(8) << fastest << "  " << r.theirs << '\n';
+        const double ratio = r.ours.median / r.theirs.median;
+        char ratioText[16], goalText[16];
+        std::snprintf(ratioText, sizeof ratioText, "%.2f", ratio);
+        if (r.row->goal) std::snprintf(goalText, sizeof goalText, "<= %.2f", *r.row->goal);
+        else std::snprintf(goalText, sizeof goalText, "-");
+        const std::string timeVerdict = !r.row->goal ? "-" : ratio <= *r.row->goal ? "met" : "MISSED";
+        const bool memoryMet = r.peakKiB - r.smallPeakKiB <= kPeakGrowthAllowanceKiB;
+        cell(r.row->name, nameWidth);
+        cell(formatTiming(r.ours), timeWidth);
+        cell(formatTiming(r.theirs), timeWidth);
+        cell(ratioText, 5);
+        cell(goalText, 7);
+        cell(timeVerdict, 6);
+        cell(formatMiB(r.smallPeakKiB) + " / " + formatMiB(r.peakKiB) + " MiB", memoryWidth);
+        cell(memoryMet ? "met" : "MISSED", 6);
+        out << joined(r.row->theirs) << '\n';
     }
-    out << "ratio: ours/theirs of the medians; fastest: ours/theirs of the fastest runs\n";
+    out << "memory: our process's peak resident memory (VmHWM) at 64 MiB and at " << sizeName
+        << "; met when it grows by at most " << formatMiB(kPeakGrowthAllowanceKiB) << " MiB\n";
 }
 
 }  // namespace anshou::bench

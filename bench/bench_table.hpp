@@ -1,22 +1,30 @@
 #pragma once
 // One table of timed rows: each row runs one of our operations and the
 // standard program that does the same work, several rounds, and reports
-// medians and the ratio ours/theirs. A new comparison is one more Row.
+// medians, ranges, the ratio ours/theirs against its goal, and the peak
+// memory of our side. A new comparison is one more Row.
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace anshou::bench {
 
+using Command = std::vector<std::string>;  // program and arguments, found on PATH
+
 struct Row {
     std::string name;
-    std::function<void()> ours;
-    std::vector<std::string> theirs;  // program and arguments, found on PATH
-    // Untimed, before every timed run of either side (remove outputs,
-    // recreate inputs, warm the page cache).
+    // A process that runs only our operation and prints its own peak
+    // memory (VmHWM, in KiB) as its only output.
+    Command ours;
+    // Run one after the other and timed as one (dd, then rm).
+    std::vector<Command> theirs;
+    // Untimed, before every run of either side (remove outputs, make a fresh
+    // victim, warm the page cache).
     std::function<void()> prepare;
+    std::optional<double> goal;  // met when ours/theirs of the medians is at most this
 };
 
 struct Timing {
@@ -26,22 +34,31 @@ struct Timing {
 };
 
 struct RowResult {
-    std::string name;
-    std::string theirs;  // their command line, for the table
+    const Row* row = nullptr;
     Timing ours;
-    Timing theirsTiming;
+    Timing theirs;
+    long peakKiB = 0;       // largest of our timed runs
+    long smallPeakKiB = 0;  // the same row on 64 MiB inputs, filled in by the caller
 };
 
 // Runs every row: one untimed warm-up of each side, then rounds timed runs,
 // alternating which side goes first so that drift hits both alike.
 std::vector<RowResult> runRows(const std::vector<Row>& rows, int rounds);
-void printTable(std::ostream& out, const std::vector<RowResult>& results, int rounds);
+// Prepares and runs our side once; its peak memory in KiB.
+long peakKiBOfOneRun(const Row& row);
+
+// Peak memory may grow by this much from 64 MiB to the full size and still
+// count as not growing with the file (allocator and page-table noise).
+inline constexpr long kPeakGrowthAllowanceKiB = 4 * 1024;
+
+void printTable(std::ostream& out, const std::vector<RowResult>& results, int rounds,
+                const std::string& sizeName);
 
 struct ProgramRun {
     double seconds = 0;
-    long peakKiB = 0;  // ru_maxrss of the finished child
+    std::string output;  // what it wrote to standard output
 };
 // Runs a program to its end; throws unless it exits with status 0.
-ProgramRun runProgram(const std::vector<std::string>& argv);
+ProgramRun runProgram(const Command& argv);
 
 }  // namespace anshou::bench
