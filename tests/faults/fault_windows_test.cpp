@@ -354,6 +354,24 @@ private slots:
         QVERIFY(readBytes(scene.file("plan.doc.qu1")) == xorWith(original, kKeyBytes + "cd"));
     }
 
+    // A name with no room left for more than the ".mon" and ".qu1" suffixes.
+    void aNameAtTheLengthLimitEncodesAndRestores() {
+        const fs::path chosen = dir->file(std::string(255 - 4, 'n'));
+        const std::string original = randomBytes(1000, 5);
+        writeBytes(chosen, original);
+        auto main = mainWindowReadyToEncode(chosen);
+        click(main.get(), "Command4");
+        expectOnlyMessage(QStringLiteral("正常終了しました。"));
+        QVERIFY(readBytes(encodedFilePathFor(chosen)) == xorWith(original, kKeyBytes));
+
+        writeBytes(chosen, "the earlier file");
+        auto restore = restoreWindowReady(questionFilePathFor(chosen));
+        click(restore.get(), "Command3");
+        expectOnlyMessage(QStringLiteral("正常終了しました。"));
+        QVERIFY(readBytes(chosen) == original);
+        QCOMPARE(namesIn(dir->path()).size(), 3u);
+    }
+
     void restorationFaults_data() {
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<QString>("victim");
