@@ -1,0 +1,143 @@
+// Question files of awkward shapes loaded in the restoration window: odd line
+// ends, broken code page 932, NUL bytes, a 10 MB line and 100,000 lines. Each
+// is walked to the end with answers and restored, and the restored bytes are
+// the encoded bytes XOR the code page 932 bytes of those answers.
+
+#include "fault_helpers.hpp"
+#include "restore_window.hpp"
+#include "scripted_dialogs.hpp"
+#include "temp_dir.hpp"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+using namespace anshou;
+using namespace anshou::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Answers typed in turn, and the code page 932 bytes of each.
+const std::pair<QString, std::string> kAnswers[] = {
+    {QStringLiteral("あ"), "\x82\xA0"},
+    {QStringLiteral("b"), "b"},
+    {QString(), ""},  // an empty answer adds nothing to the key
+    {QStringLiteral("ｱ"), "\xB1"},
+    {QStringLiteral("漢"), "\x8A\xBF"},
+};
+constexpr std::size_t kEncodedSize = 300 * 1024;
+
+QByteArray bytes(const char* text, std::size_t length) {
+    return QByteArray(text, static_cast<qsizetype>(length));
+}
+template <std::size_t N>
+QByteArray bytes(const char (&text)[N]) {
+    return bytes(text, N - 1);
+}
+
+}  // namespace
+
+class QuestionShapesTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<TempDir> dir;
+    std::unique_ptr<RestoreWindow> window;
+
+    template <typename T>
+    T* control(const char* name) {
+        auto* found = window->findChild<T*>(QString::fromLatin1(name));
+        if (!found) qFatal("no control %s", name);
+        return found;
+    }
+    QString number() { return control<QLabel>("Label2")->text(); }
+    QString question() { return control<QLabel>("Label1")->text(); }
+
+private slots:
+    void init() {
+        dialogs = std::make_unique<ScriptedDialogs>();
+        dir = std::make_unique<TempDir>();
+        window = std::make_unique<RestoreWindow>(*dialogs);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void cleanup() {
+        window.reset();
+        dir.reset();
+        QVERIFY2(dialogs->scriptConsumed(), "a scripted answer was never asked for");
+        dialogs.reset();
+    }
+
+    void walksAndRestores_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("questions");
+        QTest::newRow("CR alone") << bytes("q1\rq2\rq3\r") << QStringList{"q1", "q2", "q3"};
+        QTest::newRow("CR, CR LF and LF mixed")
+            << bytes("a\rb\r\nc\nd\r\n\r\ne") << QStringList{"a", "b", "c\nd", "", "e"};
+        // A broken character shows as "・"; the characters and lines around it stay.
+        QTest::newRow("lead byte ends the file")
+            << bytes("q1\r\n\x8D\x44\x82") << QStringList{"q1", QStringLiteral("好・")};
+        QTest::newRow("lead byte before CR")
+            << bytes("\x8D\x44\x82\rq2\r\n") << QStringList{QStringLiteral("好・"), "q2"};
+        QTest::newRow("invalid trail byte")
+            << bytes("\x81\x7Fq\r\nq2\r\n") << QStringList{QStringLiteral("・q"), "q2"};
+        QTest::newRow("NUL bytes") << bytes("a\0b\r\n\0\r\n", 7)
+                                   << QStringList{QString::fromUtf16(u"a\0b", 3), QString(1, QChar(0))};
+
+        // 10 MB of "漢" with no line end at all.
+        QByteArray longLine;
+        longLine.reserve(10 * 1024 * 1024);
+        while (longLine.size() < 10 * 1024 * 1024) longLine += "\x8A\xBF";
+        QTest::newRow("10 MB line") << longLine << QStringList{QString(5 * 1024 * 1024, QChar(u'漢'))};
+
+        QByteArray manyLines;
+        QStringList many;
+        for (int i = 1; i <= 100000; ++i) {
+            many << QStringLiteral("問%1").arg(i);
+            manyLines += "\x96\xE2" + QByteArray::number(i) + "\r\n";
+        }
+        QTest::newRow("100,000 lines") << manyLines << many;
+    }
+
+    void walksAndRestores() {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, questions);
+        writeBytes(dir->file("shape.mon"), file.toStdString());
+        const std::string encoded = randomBytes(kEncodedSize, 5);
+        writeBytes(dir->file("shape.qu1"), encoded);
+
+        dialogs->queueFile(dir->qfile(QStringLiteral("shape.mon")));
+        control<QPushButton>("Command1")->click();
+        // The first question is painted as the user would see it.
+        QVERIFY(!window->grab().isNull());
+
+        std::string key;
+        auto* confirm = control<QPushButton>("Command2");
+        for (qsizetype i = 0; i < questions.size(); ++i) {
+            if (number() != QStringLiteral("問題 %1").arg(i + 1)) QFAIL(qPrintable(number()));
+            if (question() != questions[i]) QFAIL(qPrintable(QStringLiteral("question %1 differs").arg(i + 1)));
+            const auto& [answer, answerBytes] = kAnswers[i % std::size(kAnswers)];
+            control<QLineEdit>("Text1")->setText(answer);
+            confirm->click();
+            key += answerBytes;
+        }
+        QCOMPARE(number(), QStringLiteral("問題終了"));
+        QVERIFY(!confirm->isEnabled());
+
+        control<QPushButton>("Command3")->click();
+        const auto shown = dialogs->takeMessages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("正常終了しました。"));
+        QVERIFY(readBytes(dir->file("shape")) == xorWith(encoded, key));
+        QCOMPARE(window->windowTitle(), QStringLiteral("復元"));
+    }
+};
+
+QTEST_MAIN(QuestionShapesTest)
+#include "question_shapes_test.moc"
