@@ -98,6 +98,9 @@ bench::Command ddZeros(const fs::path& file, std::int64_t size) {
     return dd;
 }
 
+// Every input is read again right before each run: this virtual machine
+// drops page cache that nobody read for about a minute (a DAMON pageout
+// scheme), and a run that met such a file would time the disk, not the work.
 std::vector<bench::Row> rowsFor(const Files& f, std::int64_t size) {
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     const auto ours = [&](std::initializer_list<std::string> rest) {

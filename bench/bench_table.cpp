@@ -46,7 +46,7 @@ std::string joined(const std::vector<Command>& commands) {
 
 std::string formatTiming(const Timing& t) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.3f s (%.3f-%.3f)", t.median, t.fastest, t.slowest);
+    std::snprintf(text, sizeof text, "%.1f ms (%.1f-%.1f)", t.median * 1e3, t.fastest * 1e3, t.slowest * 1e3);
     return text;
 }
 
@@ -184,7 +184,8 @@ void printTable(std::ostream& out, const std::vector<RowResult>& results, int ro
         cell(memoryMet ? "met" : "MISSED", 6);
         out << joined(r.row->theirs) << '\n';
     }
-    out << "memory: our process's peak resident memory (VmHWM) at 64 MiB and at " << sizeName
+    out << "times: wall clock of each process from its start to its exit (ours: anshou_bench --only ...)\n"
+        << "memory: peak resident memory (VmHWM) of our process at 64.00 MiB and at " << sizeName
         << "; met when it grows by at most " << formatMiB(kPeakGrowthAllowanceKiB) << " MiB\n";
 }
 

@@ -1,5 +1,6 @@
 #include "machine.hpp"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -41,9 +42,11 @@ std::string fileSystemOf(const std::filesystem::path& folder) {
 }  // namespace
 
 std::string describeMachine(const std::filesystem::path& folder) {
+    const double memoryGiB = std::strtod(field("/proc/meminfo", "MemTotal").c_str(), nullptr) / (1024 * 1024);
     std::ostringstream line;
-    line << "machine: " << ::sysconf(_SC_NPROCESSORS_ONLN) << " processors, "
-         << field("/proc/cpuinfo", "model name") << ", memory " << field("/proc/meminfo", "MemTotal")
+    line.precision(1);
+    line << std::fixed << "machine: " << ::sysconf(_SC_NPROCESSORS_ONLN) << " processors, "
+         << field("/proc/cpuinfo", "model name") << ", memory " << memoryGiB << " GiB"
          << ", scratch file system " << fileSystemOf(folder);
     return line.str();
 }
