@@ -44,6 +44,9 @@ e2e_fail() {
             printf 'e2e: screen at the failure: %s\n' "$shot" >&2
         fi
     fi
+    if [ -n "${E2E_APP_PID:-}" ] && ! kill -0 "$E2E_APP_PID" 2>/dev/null; then
+        printf 'e2e: the program is not running any more\n' >&2
+    fi
     if [ -s "${E2E_APP_LOG:-}" ]; then
         printf 'e2e: the program wrote (%s):\n' "$E2E_APP_LOG" >&2
         tail -n 20 "$E2E_APP_LOG" | sed 's/^/    /' >&2

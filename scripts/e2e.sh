@@ -46,10 +46,11 @@ finish() {
 trap finish EXIT
 trap 'e2e_fail "a command failed (line $LINENO: $BASH_COMMAND)"' ERR
 trap 'e2e_fail "the run took longer than $timeout_s s"' USR1
-# Asks the run to fail once its time is up; ends its own sleep when ended.
+# The hard stop, should a command hang past the deadline that every wait
+# keeps: asks the run to fail; ends its own sleep when ended.
 (
     trap 'kill $sleeper 2>/dev/null; exit 0' TERM
-    sleep "$timeout_s" & sleeper=$!
+    sleep $((timeout_s + 15)) & sleeper=$!
     wait "$sleeper" && kill -USR1 $$
 ) >/dev/null 2>&1 &
 watchdog=$!
@@ -115,6 +116,7 @@ chmod 700 "$scratch/home/runtime"
 ) >"$E2E_APP_LOG" 2>&1 &
 app_pid=$!
 E2E_PIDS+=("$app_pid")
+E2E_APP_PID=$app_pid
 
 e2e_window "暗証問題"
 make=$E2E_FOUND
