@@ -1,6 +1,7 @@
 #include "fault_mounts.hpp"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -54,6 +55,22 @@ fs::path fillerOf(const fs::path& folder) {
     return folder / ".filler";
 }
 
+// Both kinds of mount once in a scratch folder: a security module may still
+// forbid them inside the namespace.
+std::string probeMounts() {
+    std::string folder = (fs::temp_directory_path() / "fault-mounts-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) return lastError("mkdtemp");
+    std::string why;
+    try {
+        { ReadOnlyFolder readOnly(folder); }
+        { SmallDisk disk(folder, 64 * 1024); }
+    } catch (const std::system_error& error) {
+        why = error.what();
+    }
+    ::rmdir(folder.c_str());
+    return why;
+}
+
 }  // namespace
 
 std::string enterPrivateMounts() {
@@ -72,7 +89,7 @@ std::string enterPrivateMounts() {
     // Mounts made from here on must not spread back to the system's namespace.
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return failure() = lastError("mount --make-rprivate /");
-    return failure() = std::string();
+    return failure() = probeMounts();
 }
 
 const std::string& privateMountsFailure() {

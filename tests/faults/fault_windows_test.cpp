@@ -53,7 +53,8 @@ constexpr std::size_t kWriteLimit = 64 * 1024;
 constexpr std::size_t kLeftOnDisk = 64 * 1024;
 constexpr std::uint64_t kDiskSize = 2 * 1024 * 1024;
 
-// No refusal but a FileError: the failing operation in the row's op column.
+// In a row's op column: the run is refused before any file is touched,
+// for want of an encoded file, instead of failing with a FileError.
 constexpr int kRefusedNoEncodedFile = -1;
 
 // The answers the tests type and the code page 932 bytes of them joined.
@@ -227,15 +228,28 @@ private:
         return window;
     }
 
+    // What a run showed: its messages and the captions it went through.
+    struct Seen {
+        QList<MessageCall> messages;
+        QStringList captions;
+    };
+
+    // Arms the fault on the victim, then presses the window's button.
+    Seen pressUnderFault(FaultScene& scene, const fs::path& victim, QWidget* window, const char* button) {
+        scene.arm(victim);
+        CaptionRecorder recorder(window);
+        scene.run([&] { click(window, button); });
+        return {dialogs->takeMessages(), recorder.captions};
+    }
+
     // The one message a failed run shows, and the window back to normal.
-    static void expectFailureShown(QWidget* window, const CaptionRecorder& recorder,
-                                   const QList<MessageCall>& shown, const QString& expected,
+    static void expectFailureShown(QWidget* window, const Seen& seen, const QString& expected,
                                    const QString& normalCaption) {
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].text, expected);
-        QCOMPARE(shown[0].style, MessageStyle::OkOnly);
+        QCOMPARE(seen.messages.size(), 1);
+        QCOMPARE(seen.messages[0].text, expected);
+        QCOMPARE(seen.messages[0].style, MessageStyle::OkOnly);
         QCOMPARE(window->windowTitle(), normalCaption);
-        if (!recorder.captions.isEmpty()) QCOMPARE(recorder.captions.last(), normalCaption);
+        if (!seen.captions.isEmpty()) QCOMPARE(seen.captions.last(), normalCaption);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
 
@@ -245,10 +259,12 @@ private:
         QCOMPARE(shown[0].text, expected);
     }
 
-    static void skipWithoutMounts(Fault fault) {
+    // Why the fault cannot be made here; empty when it can.
+    static QString whyNot(Fault fault) {
         if ((fault == Fault::ReadOnly || fault == Fault::FullDisk) && !privateMountsFailure().empty())
-            QSKIP(qPrintable(QStringLiteral("no mount namespace for folder faults: ") +
-                             QString::fromStdString(privateMountsFailure())));
+            return QStringLiteral("no mount namespace for folder faults: ") +
+                   QString::fromStdString(privateMountsFailure());
+        return QString();
     }
 
 private slots:
@@ -280,20 +296,17 @@ private slots:
         QFETCH(QString, failing);
         QFETCH(int, op);
         QFETCH(int, errorCode);
-        skipWithoutMounts(fault);
+        if (const QString why = whyNot(fault); !why.isEmpty()) QSKIP(qPrintable(why));
         FaultScene scene(fault, *dir);
         const fs::path chosen = scene.file("plan.doc");
         const std::string original = randomBytes(kFileSize, 1);
         writeBytes(chosen, original);
         auto window = mainWindowReadyToEncode(chosen);
 
-        scene.arm(chosen);
-        CaptionRecorder recorder(window.get());
-        scene.run([&] { click(window.get(), "Command4"); });
+        const Seen seen = pressUnderFault(scene, chosen, window.get(), "Command4");
 
         const FileError error(FileOp(op), scene.folder() / failing.toStdString(), errorCode);
-        expectFailureShown(window.get(), recorder, dialogs->takeMessages(), fileErrorText(error),
-                           MainWindow::normalCaption());
+        expectFailureShown(window.get(), seen, fileErrorText(error), MainWindow::normalCaption());
         scene.expectVictimKept(chosen, original);
         // The question file may be written first; an encoded file never stays half-written.
         std::set<std::string> expected{"plan.doc"};
@@ -319,7 +332,7 @@ private slots:
     void aQuestionFileThatCannotBeWrittenKeepsTheEarlierPair() {
         QFETCH(Fault, fault);
         QFETCH(int, errorCode);
-        skipWithoutMounts(fault);
+        if (const QString why = whyNot(fault); !why.isEmpty()) QSKIP(qPrintable(why));
         FaultScene scene(fault, *dir);
         const fs::path chosen = scene.file("plan.doc");
         const std::string original = randomBytes(kFileSize, 4);
@@ -336,13 +349,10 @@ private slots:
             control<QLineEdit>(window.get(), "Text2")->setText(answer);
             click(window.get(), "Command2");
         }
-        scene.arm(chosen);
-        CaptionRecorder recorder(window.get());
-        scene.run([&] { click(window.get(), "Command4"); });
+        const Seen seen = pressUnderFault(scene, chosen, window.get(), "Command4");
 
         const FileError error(FileOp::Write, scene.file("plan.doc.mon"), errorCode);
-        expectFailureShown(window.get(), recorder, dialogs->takeMessages(), fileErrorText(error),
-                           MainWindow::normalCaption());
+        expectFailureShown(window.get(), seen, fileErrorText(error), MainWindow::normalCaption());
         QCOMPARE(readBytes(scene.file("plan.doc.mon")), earlierQuestions);
         QVERIFY(readBytes(scene.file("plan.doc.qu1")) == earlierEncoded);
         QVERIFY(readBytes(chosen) == original);
@@ -390,7 +400,7 @@ private slots:
         QFETCH(QString, victim);
         QFETCH(int, op);
         QFETCH(int, errorCode);
-        skipWithoutMounts(fault);
+        if (const QString why = whyNot(fault); !why.isEmpty()) QSKIP(qPrintable(why));
         FaultScene scene(fault, *dir);
         const fs::path target = scene.file("plan.doc");
         const std::string original = randomBytes(kFileSize, 2);
@@ -407,17 +417,14 @@ private slots:
 
         const fs::path victimPath = scene.folder() / victim.toStdString();
         const std::string victimBytes = readBytes(victimPath);
-        scene.arm(victimPath);
-        CaptionRecorder recorder(window.get());
-        scene.run([&] { click(window.get(), "Command3"); });
+        const Seen seen = pressUnderFault(scene, victimPath, window.get(), "Command3");
 
         const QString expected =
             op == kRefusedNoEncodedFile
                 ? QStringLiteral("暗証化されたファイル「") + qpath(victimPath) +
                       QStringLiteral("」が見つからないため、復元できません。")
                 : fileErrorText(FileError(FileOp(op), target, errorCode));
-        expectFailureShown(window.get(), recorder, dialogs->takeMessages(), expected,
-                           RestoreWindow::normalCaption());
+        expectFailureShown(window.get(), seen, expected, RestoreWindow::normalCaption());
         scene.expectVictimKept(victimPath, victimBytes);
         if (victimPath != target) QCOMPARE(readBytes(target), earlier);
         if (victimPath != scene.file("plan.doc.qu1")) QVERIFY(readBytes(scene.file("plan.doc.qu1")) == encoded);
@@ -441,11 +448,9 @@ private slots:
         chooseAndClick(&window, "Command1", first);
         chooseAndClick(&window, "Command2", second);
 
-        scene.arm(second);
-        CaptionRecorder recorder(&window);
-        click(&window, "Command3");
-        expectFailureShown(&window, recorder, dialogs->takeMessages(),
-                           fileErrorText(FileError(FileOp::Open, second, EISDIR)), QStringLiteral("照合"));
+        const Seen seen = pressUnderFault(scene, second, &window, "Command3");
+        expectFailureShown(&window, seen, fileErrorText(FileError(FileOp::Open, second, EISDIR)),
+                           QStringLiteral("照合"));
         QCOMPARE(control<QListWidget>(&window, "List1")->count(), 0);
         scene.expectVictimKept(second, "abd");
 
@@ -469,7 +474,7 @@ private slots:
         QFETCH(int, op);
         QFETCH(int, errorCode);
         QFETCH(int, zeroed);
-        skipWithoutMounts(fault);
+        if (const QString why = whyNot(fault); !why.isEmpty()) QSKIP(qPrintable(why));
         FaultScene scene(fault, *dir);
         const fs::path secret = scene.file("秘密.txt");
         const std::string original = randomBytes(kFileSize, 3);
@@ -479,15 +484,12 @@ private slots:
 
         dialogs->queueFile(qpath(secret));
         dialogs->queueAnswer(kAnswerYes);
-        scene.arm(secret);
-        CaptionRecorder recorder(window.get());
-        scene.run([&] { click(window.get(), "Command7"); });
+        Seen seen = pressUnderFault(scene, secret, window.get(), "Command7");
 
-        auto shown = dialogs->takeMessages();
-        QVERIFY(!shown.isEmpty());
-        QCOMPARE(shown[0].style, MessageStyle::YesNoCritical);  // the confirmation
-        expectFailureShown(window.get(), recorder, shown.mid(1),
-                           fileErrorText(FileError(FileOp(op), secret, errorCode)), MainWindow::normalCaption());
+        QVERIFY(!seen.messages.isEmpty());
+        QCOMPARE(seen.messages.takeFirst().style, MessageStyle::YesNoCritical);  // the confirmation
+        expectFailureShown(window.get(), seen, fileErrorText(FileError(FileOp(op), secret, errorCode)),
+                           MainWindow::normalCaption());
         // The file stays, and a byte once zeroed stays zero.
         QVERIFY(readBytes(secret) == std::string(zeroed, '\0') + original.substr(zeroed));
         QCOMPARE(namesIn(scene.folder()), std::set<std::string>{"秘密.txt"});
@@ -496,7 +498,7 @@ private slots:
         dialogs->queueFile(qpath(secret));
         dialogs->queueAnswer(kAnswerYes);
         click(window.get(), "Command7");
-        shown = dialogs->takeMessages();
+        const auto shown = dialogs->takeMessages();
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown[1].text, deleted);
         QVERIFY(!fs::exists(secret));
