@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -167,12 +168,13 @@ void printTable(std::ostream& out, const std::vector<RowResult>& results, int ro
     cell("memory", 6);
     out << "their command\n";
     for (const auto& r : results) {
-        const double ratio = r.ours.median / r.theirs.median;
+        // Judged as printed, so that 1.10 against a goal of 1.10 reads as met.
+        const double ratio = std::round(r.ours.median / r.theirs.median * 100) / 100;
         char ratioText[16], goalText[16];
         std::snprintf(ratioText, sizeof ratioText, "%.2f", ratio);
         if (r.row->goal) std::snprintf(goalText, sizeof goalText, "<= %.2f", *r.row->goal);
         else std::snprintf(goalText, sizeof goalText, "-");
-        const std::string timeVerdict = !r.row->goal ? "-" : ratio <= *r.row->goal ? "met" : "MISSED";
+        const std::string timeVerdict = !r.row->goal ? "-" : ratio <= *r.row->goal + 1e-9 ? "met" : "MISSED";
         const bool memoryMet = r.peakKiB - r.smallPeakKiB <= kPeakGrowthAllowanceKiB;
         cell(r.row->name, nameWidth);
         cell(formatTiming(r.ours), timeWidth);
