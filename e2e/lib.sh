@@ -189,6 +189,35 @@ e2e_window() {
     e2e_wait 30 "a window titled \"$1\"" _e2e_find "$@"
 }
 
+# The program's shown pop-ups: windows the window manager does not frame, such
+# as the completion list of the file dialog's name box.
+_e2e_popups() {
+    local w
+    for w in $(timeout 5 xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null); do
+        timeout 5 xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' && echo "$w"
+    done
+    return 0
+}
+
+_e2e_popup_shown() {
+    [ -n "$(_e2e_popups)" ]
+}
+
+_e2e_no_popup() {
+    [ -z "$(_e2e_popups)" ]
+}
+
+# Fails the step if a window titled exactly $2 shows within $1 seconds: what
+# a click must not open. (A check that something does not happen has to
+# wait; a slow machine makes it weaker, never wrong.)
+e2e_absent() {
+    local end=$(($(e2e_ms) + $1 * 1000))
+    while (($(e2e_ms) < end)); do
+        if _e2e_find "$2"; then e2e_fail "a window titled \"$2\" opened, and must not"; fi
+        sleep 0.1
+    done
+}
+
 _e2e_gone() {
     ! timeout 5 xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'
 }

@@ -18,7 +18,12 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 anshou="${1:?usage: scripts/e2e.sh PATH_TO_anshou}"
 [ -x "$anshou" ] || { echo "e2e: $anshou is not an executable" >&2; exit 1; }
 anshou="$(cd "$(dirname "$anshou")" && pwd)/$(basename "$anshou")"
-E2E_OUT="${E2E_OUT:-$(dirname "$(dirname "$anshou")")/e2e}"
+build="$(dirname "$(dirname "$anshou")")"
+if [ -z "${E2E_OUT:-}" ]; then
+    # Beside the build of the program; a program from elsewhere (an installed
+    # one) gets a folder of its own in /tmp.
+    if [ -f "$build/CMakeCache.txt" ]; then E2E_OUT="$build/e2e"; else E2E_OUT="$(mktemp -d /tmp/anshou-e2e-out.XXXXXX)"; fi
+fi
 timeout_s="${E2E_TIMEOUT:-120}"
 
 . "$root/e2e/lib.sh"
@@ -77,6 +82,15 @@ a2="たまちゃん"
 # vendor's table the program's conversion is built from.
 expected_questions_hex="8d4482ab82c8904682cd81480d0a"
 expected_questions_hex+="8f8982df82c48e9482c182bd944c82cc96bc914f0d0a"
+
+# The folder holds exactly the names given, nothing left behind.
+folder_holds() {
+    local folder=$1 got want
+    shift
+    got=$(ls -A "$folder" | sort)
+    want=$(printf '%s\n' "$@" | sort)
+    [ "$got" = "$want" ] || e2e_fail "$folder holds: $(echo $got); expected: $(echo $want)"
+}
 
 cp932_from_table() {
     local text=$1 i c code hex out=""
@@ -137,8 +151,14 @@ choose_in_dialog() {
     e2e_activate "$dialog"
     [ -z "$picture" ] || e2e_shot "$dialog" "$picture"
     e2e_type "$path"
+    # The dialog reads folders in the background and opens the name box's
+    # completion list once the typed path's folder is read, even when the
+    # dialog has closed by then; that list then swallows the next click or
+    # keys. So Enter waits for the list.
+    e2e_wait 20 "the completion list of the file name box" _e2e_popup_shown
     e2e_key Return
     e2e_window_gone "$dialog" "$title"
+    e2e_wait 20 "the completion list to close" _e2e_no_popup
 }
 
 # Accepts a message box titled $1 (not one of the windows given after it)
@@ -191,6 +211,8 @@ got=$(e2e_hex_of "$questions")
     e2e_fail "the encoded file has $(stat -c %s "$encoded") bytes, the original $(stat -c %s "$original")"
 ! cmp -s "$encoded" "$original" || e2e_fail "the encoded file equals the original"
 cmp -s "$original" "$saved" || e2e_fail "encoding changed the original"
+folder_holds "$work" "${original##*/}" "${questions##*/}" "${encoded##*/}"
+cp "$questions" "$kept/questions" && cp "$encoded" "$kept/encoded"
 e2e_log "question file and encoded file as expected"
 
 # ---- 2 restore
@@ -201,6 +223,9 @@ e2e_window "復元"
 rev=$E2E_FOUND
 # The restored bytes can only come from the encoded file.
 rm "$original"
+# While 復元 is open the main window takes no input: its 読込 opens nothing.
+e2e_click "$make" $make_twips 7200 360 975 375
+e2e_absent 2 "ﾌｧｲﾙを選択"
 
 e2e_click "$rev" $rev_twips 120 120 2655 375                      # 問題ファイル読込
 choose_in_dialog "ﾌｧｲﾙを選択" "$questions"
@@ -224,6 +249,9 @@ accept_message "暗証問題" message-restored "$make" "$rev"
 
 [ -f "$original" ] || e2e_fail "no restored file $original"
 cmp "$original" "$saved" || e2e_fail "the restored file differs from the original"
+cmp -s "$questions" "$kept/questions" || e2e_fail "restoring changed the question file"
+cmp -s "$encoded" "$kept/encoded" || e2e_fail "restoring changed the encoded file"
+folder_holds "$work" "${original##*/}" "${questions##*/}" "${encoded##*/}"
 e2e_log "restored file equals the original byte for byte"
 
 e2e_activate "$rev"
@@ -284,6 +312,8 @@ lines=$(e2e_text_lines "$E2E_OUT/screenshots/hikaku.png" "${list_box[@]}")
 [ "$lines" = $((differences + 1)) ] ||
     e2e_fail "the list shows $lines lines for $differences differences, not $((differences + 1)) (see hikaku.png)"
 e2e_log "comparison lists $differences differences as cmp finds them"
+cmp -s "$original" "$saved" && cmp -s "$questions" "$kept/questions" ||
+    e2e_fail "comparing changed a file"
 
 e2e_activate "$hikaku"
 e2e_key alt+F4
@@ -312,6 +342,7 @@ e2e_key alt+y
 e2e_window_gone "$box" "ファイルの抹殺"
 accept_message "暗証問題" message-obliterated "$make"
 [ ! -e "$doomed" ] || e2e_fail "$doomed is still there after はい"
+folder_holds "$work" "${original##*/}" "${questions##*/}" "${encoded##*/}"
 e2e_log "obliterated file is gone"
 
 # ---- 5 quit
