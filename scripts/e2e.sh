@@ -248,7 +248,8 @@ e2e_click "$rev" $rev_twips 3960 2400 1695 495                    # 復元開始
 accept_message "暗証問題" message-restored "$make" "$rev"
 
 [ -f "$original" ] || e2e_fail "no restored file $original"
-cmp "$original" "$saved" || e2e_fail "the restored file differs from the original"
+cmp "$original" "$saved" ||
+    e2e_fail "the restored file differs from the original (an answer typed into 復元 lost? see rev.png)"
 cmp -s "$questions" "$kept/questions" || e2e_fail "restoring changed the question file"
 cmp -s "$encoded" "$kept/encoded" || e2e_fail "restoring changed the encoded file"
 folder_holds "$work" "${original##*/}" "${questions##*/}" "${encoded##*/}"
@@ -291,26 +292,34 @@ e2e_click "$hikaku" $hikaku_twips 7680 60 615 375                 # 読込 ①
 choose_in_dialog "比較対照①のファイルを選択" "$original"
 e2e_click "$hikaku" $hikaku_twips 7680 540 615 375                # 読込 ②
 choose_in_dialog "比較対照②のファイルを選択" "$saved"
-e2e_click "$hikaku" $hikaku_twips 5040 1680 3255 495              # 照合開始
-e2e_shot "$hikaku" hikaku-same
-
 # The list's inside, within its border, in pixels.
 e2e_size "$hikaku"
 list_box=($((120 * E2E_WIDTH / hikaku_twips + 3)) $((1080 * E2E_WIDTH / hikaku_twips + 3))
           $((4815 * E2E_WIDTH / hikaku_twips - 6)) $((1140 * E2E_WIDTH / hikaku_twips - 6)))
+# Whether the list shows $1 lines of text; keeps its count in list_lines.
+list_shows() {
+    timeout 20 import -silent -window "$hikaku" "$E2E_OUT/list.png" 2>/dev/null || return 1
+    list_lines=$(e2e_text_lines "$E2E_OUT/list.png" "${list_box[@]}")
+    [ "$list_lines" = "$1" ]
+}
+# Compares, waits for the list to show the expected number of lines, keeps the picture.
+run_comparison() {
+    local want=$1 picture=$2
+    list_lines="?"
+    e2e_click "$hikaku" $hikaku_twips 5040 1680 3255 495          # 照合開始
+    e2e_park_pointer
+    e2e_wait 20 "the list to show $want lines (it shows $list_lines; see $E2E_OUT/list.png)" list_shows "$want"
+    e2e_shot "$hikaku" "$picture"
+    rm -f "$E2E_OUT/list.png"
+}
 # Equal files: the one line that says no data differs.
-lines=$(e2e_text_lines "$E2E_OUT/screenshots/hikaku-same.png" "${list_box[@]}")
-[ "$lines" = 1 ] || e2e_fail "the list shows $lines lines for equal files, not 1 (see hikaku-same.png)"
+run_comparison 1 hikaku-same
 
 e2e_click "$hikaku" $hikaku_twips 7680 540 615 375                # 読込 ②
 choose_in_dialog "比較対照②のファイルを選択" "$altered"
-e2e_click "$hikaku" $hikaku_twips 5040 1680 3255 495              # 照合開始
-e2e_shot "$hikaku" hikaku
 # One line for each byte cmp finds different, and the count line.
 differences=$(differing_bytes "$original" "$altered" | wc -l)
-lines=$(e2e_text_lines "$E2E_OUT/screenshots/hikaku.png" "${list_box[@]}")
-[ "$lines" = $((differences + 1)) ] ||
-    e2e_fail "the list shows $lines lines for $differences differences, not $((differences + 1)) (see hikaku.png)"
+run_comparison $((differences + 1)) hikaku
 e2e_log "comparison lists $differences differences as cmp finds them"
 cmp -s "$original" "$saved" && cmp -s "$questions" "$kept/questions" ||
     e2e_fail "comparing changed a file"
