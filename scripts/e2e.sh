@@ -89,7 +89,7 @@ folder_holds() {
     shift
     got=$(ls -A "$folder" | sort)
     want=$(printf '%s\n' "$@" | sort)
-    [ "$got" = "$want" ] || e2e_fail "$folder holds: $(echo $got); expected: $(echo $want)"
+    [ "$got" = "$want" ] || e2e_fail "$folder holds: ${got//$'\n'/ }; expected: ${want//$'\n'/ }"
 }
 
 cp932_from_table() {
@@ -321,7 +321,7 @@ choose_in_dialog "比較対照②のファイルを選択" "$altered"
 differences=$(differing_bytes "$original" "$altered" | wc -l)
 run_comparison $((differences + 1)) hikaku
 e2e_log "comparison lists $differences differences as cmp finds them"
-cmp -s "$original" "$saved" && cmp -s "$questions" "$kept/questions" ||
+{ cmp -s "$original" "$saved" && cmp -s "$questions" "$kept/questions"; } ||
     e2e_fail "comparing changed a file"
 
 e2e_activate "$hikaku"
