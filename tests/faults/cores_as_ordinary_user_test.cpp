@@ -4,6 +4,7 @@
 // a child process that has become nobody.
 
 #include "answer_key.hpp"
+#include "child_process.hpp"
 #include "compare_files.hpp"
 #include "encode_run.hpp"
 #include "fault_helpers.hpp"
@@ -14,11 +15,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <map>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace anshou;
@@ -26,46 +25,6 @@ using namespace anshou::testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Outcome {
-    bool threw = false;
-    FileOp op = FileOp::Open;
-    int errorCode = 0;
-    char path[4096] = {};
-};
-
-// Runs action in a child that is not root and reports the FileError it threw.
-Outcome runAsOrdinaryUser(const std::function<void()>& action) {
-    int fds[2];
-    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    const pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        ::close(fds[0]);
-        const uid_t nobody = 65534;
-        if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(2);
-        Outcome outcome;
-        try {
-            action();
-        } catch (const FileError& error) {
-            outcome.threw = true;
-            outcome.op = error.op();
-            outcome.errorCode = error.errorCode();
-            std::strncpy(outcome.path, error.path().c_str(), sizeof outcome.path - 1);
-        }
-        const bool sent = ::write(fds[1], &outcome, sizeof outcome) == sizeof outcome;
-        ::_exit(sent ? 0 : 1);
-    }
-    ::close(fds[1]);
-    Outcome outcome;
-    const bool received = ::read(fds[0], &outcome, sizeof outcome) == sizeof outcome;
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!received || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("the child did not report");
-    return outcome;
-}
 
 std::map<std::string, std::string> contentsOf(const fs::path& folder) {
     std::map<std::string, std::string> files;
@@ -113,7 +72,7 @@ TEST(CoresAsOrdinaryUser, FailWithTheFileAndTouchNothing) {
         fs::permissions(folder / "hidden.mon", fs::perms::none);
         fs::permissions(folder, fs::perms(0555));
 
-        const Outcome outcome = runAsOrdinaryUser([&] { c.run(folder); });
+        const ChildOutcome outcome = fileErrorInChild(becomeOrdinaryUser, [&] { c.run(folder); });
 
         fs::permissions(folder, fs::perms(0755));
         for (const auto& [name, bytes] : before) fs::permissions(folder / name, fs::perms(0644));

@@ -2,16 +2,13 @@
 // half-written encoded file after a failure.
 
 #include "answer_key.hpp"
+#include "child_process.hpp"
 #include "encode_run.hpp"
 #include "file_helpers.hpp"
 #include "file_io.hpp"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace anshou;
 using anshou::testing::ScratchDir;
@@ -60,27 +57,12 @@ TEST(EncodeFileTest, AWriteFailureLeavesNoTruncatedEncodedFile) {
     ScratchDir dir;
     spit(dir / "big", std::string(3 * kBlockSize, 'z'));
     // In a child whose files may not grow past 64 KiB the write fails.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{64 * 1024, 64 * 1024};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        int code = 1;
-        try {
-            EncodeFile(dir / "big", keyOf(u"k"));
-        } catch (const FileError& error) {
-            code = (error.op() == FileOp::Write && error.path() == dir / "big.qu1" &&
-                    error.errorCode() == EFBIG)
-                       ? 0
-                       : 2;
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const anshou::testing::ChildOutcome outcome = anshou::testing::fileErrorInChild(
+        [] { anshou::testing::limitFileSize(64 * 1024); }, [&] { EncodeFile(dir / "big", keyOf(u"k")); });
+    EXPECT_TRUE(outcome.threw);
+    EXPECT_EQ(outcome.op, FileOp::Write);
+    EXPECT_EQ(std::filesystem::path(outcome.path), dir / "big.qu1");
+    EXPECT_EQ(outcome.errorCode, EFBIG);
     EXPECT_FALSE(std::filesystem::exists(dir / "big.qu1"));
     EXPECT_EQ(std::filesystem::file_size(dir / "big"), 3 * kBlockSize);
 }

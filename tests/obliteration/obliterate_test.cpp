@@ -1,16 +1,14 @@
 #include "obliterate.hpp"
 
+#include "child_process.hpp"
 #include "file_io.hpp"
 #include "temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 #include <map>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -45,6 +43,7 @@ namespace anshou {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ChildOutcome;
 using testing::readBytes;
 using testing::TempDir;
 using testing::writeBytes;
@@ -133,41 +132,6 @@ TEST(ObliterateFile, PipeIsRefusedAndKept) {
     EXPECT_TRUE(fs::is_fifo(dir.file("pipe")));
 }
 
-struct ChildOutcome {
-    bool threw = false;
-    FileOp op = FileOp::Open;
-    int errorCode = 0;
-};
-
-// Runs ObliterateFile in a child process after setUp, so limits and a
-// non-root user apply to that call alone.
-ChildOutcome obliterateInChild(const fs::path& file, const std::function<void()>& setUp) {
-    int fds[2];
-    if (::pipe(fds) != 0) throw std::runtime_error("pipe");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        setUp();
-        ChildOutcome outcome;
-        try {
-            ObliterateFile(file);
-        } catch (const FileError& error) {
-            outcome = {true, error.op(), error.errorCode()};
-        }
-        const bool sent = ::write(fds[1], &outcome, sizeof outcome) == sizeof outcome;
-        ::_exit(sent ? 0 : 1);
-    }
-    ::close(fds[1]);
-    ChildOutcome outcome;
-    const bool received = ::read(fds[0], &outcome, sizeof outcome) == sizeof outcome;
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!received || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("the child did not report");
-    return outcome;
-}
-
 TEST(ObliterateFile, FailedDeleteLeavesTheFileZeroed) {
     // The child may overwrite the file but not remove it from its folder: as
     // root the folder stays root's and the child runs as nobody, who owns the
@@ -185,9 +149,8 @@ TEST(ObliterateFile, FailedDeleteLeavesTheFileZeroed) {
     }
     fs::permissions(folder, fs::perms(root ? 0755 : 0555));
 
-    const ChildOutcome outcome = obliterateInChild(file, [root] {
-        if (root && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(2);
-    });
+    const ChildOutcome outcome =
+        testing::fileErrorInChild(testing::becomeOrdinaryUser, [&] { ObliterateFile(file); });
     fs::permissions(folder, fs::perms(0755));
     EXPECT_TRUE(outcome.threw);
     EXPECT_EQ(outcome.op, FileOp::Delete);
@@ -202,12 +165,8 @@ TEST(ObliterateFile, FailedWriteKeepsTheZerosAlreadyWritten) {
     const std::size_t limit = kBlockSize + 10;
     writeBytes(file, std::string(length, '\xAB'));
 
-    const ChildOutcome outcome = obliterateInChild(file, [limit] {
-        // Writes past the limit fail with EFBIG instead of raising the signal.
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit small{limit, limit};
-        if (::setrlimit(RLIMIT_FSIZE, &small) != 0) ::_exit(2);
-    });
+    const ChildOutcome outcome = testing::fileErrorInChild([limit] { testing::limitFileSize(limit); },
+                                                           [&] { ObliterateFile(file); });
     EXPECT_TRUE(outcome.threw);
     EXPECT_EQ(outcome.op, FileOp::Write);
     EXPECT_EQ(outcome.errorCode, EFBIG);

@@ -1,16 +1,14 @@
 // The file transform: the key cycles over the whole file, across block
 // boundaries at any key position, and failures name the file that failed.
 
+#include "child_process.hpp"
 #include "scratch_dir.hpp"
 #include "transform.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <fstream>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace anshou {
@@ -136,26 +134,13 @@ TEST_F(TransformFileTest, WriteLimitThrowsWriteErrorNamingTheDestination) {
     writeAll(source, input);
     const rlim_t limit = kBlockSize + kBlockSize / 2;
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit rl{limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &rl);
-        try {
-            transformPath(source, destination, AnswerKey(keyBytes));
-            ::_exit(1);
-        } catch (const FileError& e) {
-            const bool right = e.op() == FileOp::Write && e.path() == destination && e.errorCode() == EFBIG;
-            ::_exit(right ? 0 : 2);
-        } catch (...) {
-            ::_exit(3);
-        }
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error, 2: another FileError, 3: another exception";
+    const testing::ChildOutcome outcome =
+        testing::fileErrorInChild([limit] { testing::limitFileSize(limit); },
+                                  [&] { transformPath(source, destination, AnswerKey(keyBytes)); });
+    EXPECT_TRUE(outcome.threw);
+    EXPECT_EQ(outcome.op, FileOp::Write);
+    EXPECT_EQ(std::filesystem::path(outcome.path), destination);
+    EXPECT_EQ(outcome.errorCode, EFBIG);
 
     // What got written before the limit is the right transform.
     const Bytes written = readAll(destination);

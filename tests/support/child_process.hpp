@@ -1,0 +1,72 @@
+#pragma once
+// Runs a piece of file work in a forked child, so a limit or a lowered user
+// applies to that call alone, and brings back the FileError it threw.
+// Plain C++: usable from every test.
+
+#include "file_io.hpp"
+
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace anshou::testing {
+
+struct ChildOutcome {
+    bool threw = false;  // a FileError was thrown
+    FileOp op = FileOp::Open;
+    int errorCode = 0;
+    char path[4096] = {};
+};
+
+// In the child: writes past bytes fail with EFBIG instead of raising SIGXFSZ.
+inline void limitFileSize(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, bytes};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+}
+
+// In the child: drops root's rights, so permission bits apply.
+inline void becomeOrdinaryUser() {
+    const uid_t nobody = 65534;
+    if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(2);
+}
+
+// Runs setUp, then work, in a child process; throws when the child did not
+// report (it died, or setUp failed).
+inline ChildOutcome fileErrorInChild(const std::function<void()>& setUp,
+                                     const std::function<void()>& work) {
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        ::close(fds[0]);
+        setUp();
+        ChildOutcome outcome;
+        try {
+            work();
+        } catch (const FileError& error) {
+            outcome.threw = true;
+            outcome.op = error.op();
+            outcome.errorCode = error.errorCode();
+            std::strncpy(outcome.path, error.path().c_str(), sizeof outcome.path - 1);
+        }
+        const bool sent = ::write(fds[1], &outcome, sizeof outcome) == sizeof outcome;
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(fds[1]);
+    ChildOutcome outcome;
+    const bool received = ::read(fds[0], &outcome, sizeof outcome) == sizeof outcome;
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!received || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the child did not report");
+    return outcome;
+}
+
+}  // namespace anshou::testing
