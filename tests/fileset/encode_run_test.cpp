@@ -4,7 +4,7 @@
 #include "answer_key.hpp"
 #include "child_process.hpp"
 #include "encode_run.hpp"
-#include "file_helpers.hpp"
+#include "scratch_dir.hpp"
 #include "file_io.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The question file: names, layout in code page 932 with CR LF, and reading
 // back files of every line-ending shape.
 
-#include "file_helpers.hpp"
+#include "scratch_dir.hpp"
 #include "file_io.hpp"
 #include "question_file.hpp"
 

@@ -1,7 +1,7 @@
 // The in-memory transform against a byte-at-a-time reference, at key sizes
 // and lengths around the pattern's run and the 64-byte inner loop.
 
-#include "scratch_dir.hpp"
+#include "byte_helpers.hpp"
 #include "transform.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // RecreateEmpty replaces whatever file is at the path by a new empty one.
 
+#include "byte_helpers.hpp"
 #include "scratch_dir.hpp"
 #include "transform.hpp"
 

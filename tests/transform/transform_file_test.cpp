@@ -2,6 +2,7 @@
 // boundaries at any key position, and failures name the file that failed.
 
 #include "child_process.hpp"
+#include "byte_helpers.hpp"
 #include "scratch_dir.hpp"
 #include "transform.hpp"
 

@@ -1,5 +1,5 @@
 #pragma once
-// Scratch folders and whole-file access for the file set tests (no Qt).
+// A scratch folder per test and whole-file access, without Qt.
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +25,7 @@ public:
     ScratchDir& operator=(const ScratchDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path file(const std::string& name) const { return path_ / name; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
-// A scratch folder per test and whole-file helpers, without Qt.
+// Whole files as bytes, reproducible noise and the byte-by-byte reference
+// transform, for the transform tests.
 
 #include <cstdint>
 #include <filesystem>
@@ -8,20 +9,6 @@
 namespace anshou::testing {
 
 using Bytes = std::vector<std::uint8_t>;
-
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path file(const char* name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
 
 Bytes readAll(const std::filesystem::path& path);
 void writeAll(const std::filesystem::path& path, const Bytes& bytes);

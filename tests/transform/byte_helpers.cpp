@@ -1,4 +1,4 @@
-#include "scratch_dir.hpp"
+#include "byte_helpers.hpp"
 
 #include <cstdlib>
 #include <fstream>
@@ -6,17 +6,6 @@
 #include <string>
 
 namespace anshou::testing {
-
-ScratchDir::ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "transform-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
 
 Bytes readAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
