@@ -70,22 +70,24 @@ run_target() {
         >"$work/log" 2>&1
 }
 
-declare -A pid
+# Each run leaves its exit status in a file: waiting for a single pid is
+# unreliable in bash once other commands have reaped finished jobs.
+mkdir -p "$build/run"
 for target in "${targets[@]}"; do
-    run_target "$target" &
-    pid[$target]=$!
+    rm -f "$build/run/$target.status"
+    { status=0; run_target "$target" || status=$?; echo "$status" >"$build/run/$target.status"; } &
 done
+wait
 
 failed=0
 for target in "${targets[@]}"; do
-    status=0
-    wait "${pid[$target]}" || status=$?
+    status="$(cat "$build/run/$target.status" 2>/dev/null || echo 'unknown')"
     work="$build/run/$target"
     runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log" | tail -n 1)"
     seeds="$(find "$root/fuzz/corpus/$target" -type f | wc -l)"
     inputs="$(find "$work/corpus" -type f | wc -l)"
     found="$(find "$work/found" -type f | head -n 1)"
-    if [ "$status" -eq 0 ] && [ -z "$found" ] &&
+    if [ "$status" = 0 ] && [ -z "$found" ] &&
         ! grep -qE 'ERROR: (Address|Leak|Undefined)Sanitizer|runtime error:' "$work/log"; then
         printf 'fuzz %-15s ok: %s runs in %s s, %s seeds grew to %s inputs\n' \
             "$target" "${runs:-?}" "$seconds" "$seeds" "$inputs"
