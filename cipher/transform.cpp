@@ -163,19 +163,25 @@ File RecreateEmpty(const std::filesystem::path& path) {
     return file;
 }
 
-void TransformFile(File& source, File& destination, const AnswerKey& key) {
+void TransformFile(File& source, File& destination, const AnswerKey& key,
+                   const RunControl& control) {
     // Only advice: a larger read-ahead when the source is not in the cache.
     ::posix_fadvise(source.descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
     const KeyPattern pattern(key);
     BlockRing ring(kBlockSize);
+    const auto expected = static_cast<std::uint64_t>(std::max<std::int64_t>(source.size(), 0));
     std::thread writer(writeBlocks, std::ref(ring), std::ref(destination));
     try {
         std::size_t phase = 0;
+        std::uint64_t done = 0;
         while (auto block = ring.emptyBlock()) {
+            control.checkStop();
             const std::size_t length = source.read(*block);
             if (length == 0) break;
             phase = pattern.apply(block->first(length), phase);
             ring.filled(length);
+            done += length;
+            control.report(done, expected);
             if (length < block->size()) break;  // read() stops short only at the end
         }
         ring.finish();

@@ -4,6 +4,7 @@
 
 #include "answer_key.hpp"
 #include "file_io.hpp"
+#include "run_control.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +19,10 @@ namespace anshou {
 File RecreateEmpty(const std::filesystem::path& path);
 
 // Transforms all of source into destination (open, empty), block by block.
-// The key starts at its first byte for every call.
-void TransformFile(File& source, File& destination, const AnswerKey& key);
+// The key starts at its first byte for every call. Reports the bytes read
+// after each block and stops (RunCancelled) before the next one on request.
+void TransformFile(File& source, File& destination, const AnswerKey& key,
+                   const RunControl& control = noRunControl());
 
 // The key repeated end to end, so that a run of bytes at any key position
 // is XORed in one pass of wide operations instead of a byte and a modulo at

@@ -8,15 +8,16 @@
 
 namespace anshou {
 
-void EncodeFile(const std::filesystem::path& chosen, const AnswerKey& key) {
+void EncodeFile(const std::filesystem::path& chosen, const AnswerKey& key,
+                const RunControl& control) {
     File source = File::open(chosen, File::Mode::Read);
     const auto encoded = encodedFilePathFor(chosen);
     File destination = RecreateEmpty(encoded);
     try {
-        TransformFile(source, destination, key);
+        TransformFile(source, destination, key, control);
         source.close();
         destination.close();
-    } catch (const FileError&) {
+    } catch (...) {
         destination = File();
         std::error_code ignored;
         std::filesystem::remove(encoded, ignored);

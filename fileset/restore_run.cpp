@@ -137,7 +137,7 @@ std::optional<RestoreRefusal> checkRestore(const RestorePaths& paths,
     return std::nullopt;
 }
 
-void RestoreFile(const RestorePaths& paths, const AnswerKey& key) {
+void RestoreFile(const RestorePaths& paths, const AnswerKey& key, const RunControl& control) {
     const fs::path& target = paths.target;
     File source = File::open(paths.encoded, File::Mode::Read);
 
@@ -155,7 +155,7 @@ void RestoreFile(const RestorePaths& paths, const AnswerKey& key) {
     NewFile restored = createBeside(target);
     try {
         if (keptMode) (void)::fchmod(restored.file.descriptor(), *keptMode);  // the default otherwise
-        TransformFile(source, restored.file, key);
+        TransformFile(source, restored.file, key, control);
         restored.file.sync();
         restored.file.close();
         source.close();

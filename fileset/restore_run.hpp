@@ -9,6 +9,7 @@
 // another file or folder there.
 
 #include "answer_key.hpp"
+#include "run_control.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -51,6 +52,7 @@ std::optional<RestoreRefusal> checkRestore(const RestorePaths& paths,
 // full disk) leaves whatever was at the target as it was; the new file keeps
 // the permission bits of the file it replaces. Errors about the new file
 // name the target, the file the user knows of. Throws FileError.
-void RestoreFile(const RestorePaths& paths, const AnswerKey& key);
+void RestoreFile(const RestorePaths& paths, const AnswerKey& key,
+                 const RunControl& control = noRunControl());
 
 }  // namespace anshou

@@ -74,7 +74,11 @@ public:
         }
     }
 
-    std::vector<std::u16string> finish() && {
+    std::vector<std::u16string> finish(bool stopped) && {
+        if (stopped) {
+            lines_.push_back(kStoppedLine);
+            return std::move(lines_);
+        }
         if (full()) lines_.push_back(kAbortLine);
         if (lines_.empty()) {
             lines_.push_back(kNoDataLine);
@@ -111,7 +115,8 @@ std::u16string sixDigitPosition(std::int64_t position) {
 }
 
 std::vector<std::u16string> CompareFiles(const std::filesystem::path& first,
-                                         const std::filesystem::path& second) {
+                                         const std::filesystem::path& second,
+                                         const RunControl& control) {
     Side one(first);
     Side two(second);
     const std::int64_t end = std::max(one.length(), two.length());
@@ -119,7 +124,12 @@ std::vector<std::u16string> CompareFiles(const std::filesystem::path& first,
     auto buffer1 = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
     auto buffer2 = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
     DifferenceList list;
+    bool stopped = false;
     for (std::int64_t start = 0; start < end && !list.full();) {
+        if (control.stopRequested()) {
+            stopped = true;
+            break;
+        }
         const auto count = static_cast<std::size_t>(
             std::min<std::int64_t>(end - start, static_cast<std::int64_t>(kBlockSize)));
         const std::uint8_t* a = one.next(buffer1.get(), count);
@@ -132,10 +142,11 @@ std::vector<std::u16string> CompareFiles(const std::filesystem::path& first,
             }
         }
         start += static_cast<std::int64_t>(count);
+        control.report(static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(end));
     }
     one.close();
     two.close();
-    return std::move(list).finish();
+    return std::move(list).finish(stopped);
 }
 
 }  // namespace anshou

@@ -2,6 +2,8 @@
 // Byte-by-byte comparison of two files, as the lines the comparison window
 // lists: one line per differing position, then a line that sums up the run.
 
+#include "run_control.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -11,6 +13,9 @@ namespace anshou {
 
 // A run lists at most this many differences, then stops with the abort line.
 inline constexpr int kMaxDifferenceLines = 999;
+
+// The last line of a comparison that was stopped before its end.
+inline constexpr char16_t kStoppedLine[] = u"照合を中止しました。ここまでに見つかった違いだけを表示しています。";
 
 // The byte as two upper-case hexadecimal digits: 0 -> "00", 10 -> "0A".
 std::u16string Bcd(std::uint8_t byte);
@@ -23,8 +28,11 @@ std::u16string sixDigitPosition(std::int64_t position);
 // shorter file counts as followed by zero bytes. Returns the difference lines
 // (at most kMaxDifferenceLines, then the abort line) followed by the count
 // line, or the no-data line alone. Throws FileError when a file cannot be
-// opened or read.
+// opened or read. Reports the positions compared after each block. A stop
+// request ends the comparison between two blocks: the difference lines found
+// so far are returned, followed by kStoppedLine instead of the summing-up line.
 std::vector<std::u16string> CompareFiles(const std::filesystem::path& first,
-                                         const std::filesystem::path& second);
+                                         const std::filesystem::path& second,
+                                         const RunControl& control = noRunControl());
 
 }  // namespace anshou

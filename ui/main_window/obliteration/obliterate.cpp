@@ -9,7 +9,8 @@
 
 namespace anshou {
 
-void ObliterateFile(const std::filesystem::path& path, ObliterationObserver* observer) {
+void ObliterateFile(const std::filesystem::path& path, ObliterationObserver* observer,
+                    const RunControl& control) {
     ObliterationObserver none;
     ObliterationObserver& watch = observer ? *observer : none;
 
@@ -26,6 +27,8 @@ void ObliterateFile(const std::filesystem::path& path, ObliterationObserver* obs
                 std::min<std::int64_t>(left, static_cast<std::int64_t>(zeros.size())));
             file.write({zeros.data(), count});
             left -= static_cast<std::int64_t>(count);
+            control.report(static_cast<std::uint64_t>(length - left),
+                           static_cast<std::uint64_t>(length));
         }
     }
     // Zeros left in the page cache may never reach the disk once the file is

@@ -2,6 +2,8 @@
 // Obliteration of one file: every byte overwritten with zero and flushed to
 // the disk, then the file deleted and the deletion made durable.
 
+#include "run_control.hpp"
+
 #include <filesystem>
 
 namespace anshou {
@@ -20,7 +22,10 @@ public:
 // Opens the file for reading and writing (a missing file is created empty),
 // overwrites its bytes with zeros from the start without changing its length,
 // syncs and closes it, deletes it, then syncs its folder. Any failure throws
-// FileError and stops there; bytes already overwritten stay zero.
-void ObliterateFile(const std::filesystem::path& path, ObliterationObserver* observer = nullptr);
+// FileError and stops there; bytes already overwritten stay zero. Reports
+// the bytes overwritten after each block. Zeroed bytes cannot be given back,
+// so a stop request is never honoured once the overwrite has begun.
+void ObliterateFile(const std::filesystem::path& path, ObliterationObserver* observer = nullptr,
+                    const RunControl& control = noRunControl());
 
 }  // namespace anshou
