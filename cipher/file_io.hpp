@@ -39,6 +39,8 @@ public:
 
     File() = default;
     static File open(const std::filesystem::path& path, Mode mode);
+    // Takes over an open descriptor; errors name nameForErrors.
+    static File adopt(int fd, std::filesystem::path nameForErrors) { return File(fd, std::move(nameForErrors)); }
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;

@@ -1,28 +1,44 @@
 #include "encode_run.hpp"
 
 #include "file_io.hpp"
-#include "question_file.hpp"
+#include "staged_file.hpp"
 #include "transform.hpp"
 
-#include <system_error>
+#include <cerrno>
 
 namespace anshou {
 
-void EncodeFile(const std::filesystem::path& chosen, const AnswerKey& key,
-                const RunControl& control) {
+void EncodeFile(const std::filesystem::path& chosen, const std::vector<QuestionEntry>& entries,
+                const AnswerKey& key, const RunControl& control) {
     File source = File::open(chosen, File::Mode::Read);
-    const auto encoded = encodedFilePathFor(chosen);
-    File destination = RecreateEmpty(encoded);
-    try {
-        TransformFile(source, destination, key, control);
-        source.close();
-        destination.close();
-    } catch (...) {
-        destination = File();
-        std::error_code ignored;
-        std::filesystem::remove(encoded, ignored);
-        throw;
-    }
+    // A device or a pipe has no fixed bytes to encode.
+    if (!source.isRegularFile()) throw FileError(FileOp::Open, chosen, ENOTSUP);
+    const auto questionFile = questionFilePathFor(chosen);
+    const auto encodedFile = encodedFilePathFor(chosen);
+    checkReplaceable(encodedFile);  // before the question file's working file is made
+
+    // Each destructor removes its working file unless it was put in place.
+    StagedFile questions = StagedFile::create(questionFile);
+    StagedFile encoded = StagedFile::create(encodedFile);
+    writeQuestions(questions.file(), entries);
+    TransformFile(source, encoded.file(), key, control);
+    source.close();
+    questions.finish();
+    encoded.finish();
+    control.checkStop();
+
+    questions.checkStillReplaceable();
+    encoded.checkStillReplaceable();
+    // The encoded file goes first and the question file last, so the question
+    // file, which is what a person opens to restore, is what completes the
+    // pair: a first encoding never shows a question file whose encoded file
+    // is missing, and the new data is in place before anything invites a
+    // walk over it. A crash between the two renames leaves the new encoded
+    // file beside the earlier question file, with the new questions still
+    // in their working file.
+    encoded.putInPlace();
+    questions.putInPlace();
+    syncDirectory(parentDirectory(encodedFile));
 }
 
 }  // namespace anshou

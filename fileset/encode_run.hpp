@@ -1,18 +1,25 @@
 #pragma once
-// Writing the encoded file of a chosen file.
+// The encoding run: the question file and the encoded file of a chosen file.
 
 #include "answer_key.hpp"
+#include "question_file.hpp"
 #include "run_control.hpp"
 
 #include <filesystem>
+#include <vector>
 
 namespace anshou {
 
-// Opens the chosen file for reading, replaces its encoded file (chosen +
-// ".qu1") and transforms one into the other. On failure the half-written
-// encoded file is removed, so no truncated file passes for a complete one,
-// and the FileError is rethrown.
-void EncodeFile(const std::filesystem::path& chosen, const AnswerKey& key,
-                const RunControl& control = noRunControl());
+// Writes the entries' questions to the question file (chosen + ".mon") and
+// the chosen file under the key to the encoded file (chosen + ".qu1").
+//
+// The chosen file must open for reading and be a regular file, and both
+// outputs must be replaceable (see StagedFile), before anything is written.
+// Both new files are written beside their outputs and flushed to the disk;
+// only then are both renamed into place and the folder flushed. On any
+// failure, and on RunCancelled, the working files are removed and the earlier
+// pair stays byte for byte; the error is rethrown.
+void EncodeFile(const std::filesystem::path& chosen, const std::vector<QuestionEntry>& entries,
+                const AnswerKey& key, const RunControl& control = noRunControl());
 
 }  // namespace anshou

@@ -2,12 +2,10 @@
 
 #include "cp932.hpp"
 #include "file_io.hpp"
+#include "staged_file.hpp"
 #include "transform.hpp"
 
-#include <cerrno>
-#include <cstdio>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 namespace anshou {
@@ -37,44 +35,24 @@ std::filesystem::path encodedFilePathFor(const std::filesystem::path& chosen) {
     return path;
 }
 
+void writeQuestions(File& file, const std::vector<QuestionEntry>& entries) {
+    std::string block;
+    for (const auto& entry : entries) {
+        block += cp932::encode(entry.question);
+        block += "\r\n";
+        if (block.size() >= kBlockSize) {
+            file.write({reinterpret_cast<const std::uint8_t*>(block.data()), block.size()});
+            block.clear();
+        }
+    }
+    file.write({reinterpret_cast<const std::uint8_t*>(block.data()), block.size()});
+}
+
 void WriteQuestionFile(const std::filesystem::path& chosen,
                        const std::vector<QuestionEntry>& entries) {
-    // Written beside the question file and renamed over it, so that a failure
-    // (a full disk, say) leaves the earlier one, which its encoded file needs.
-    const auto questionFile = questionFilePathFor(chosen);
-    auto written = questionFile;
-    written += ".new";
-    File file;
-    try {
-        file = RecreateEmpty(written);
-    } catch (const FileError& error) {
-        // A name at the length limit has no room for the suffix: such a
-        // question file is written in place, as before.
-        if (error.errorCode() != ENAMETOOLONG) throw FileError(error.op(), questionFile, error.errorCode());
-        written = questionFile;
-        file = RecreateEmpty(written);
-    }
-    try {
-        std::string block;
-        for (const auto& entry : entries) {
-            block += cp932::encode(entry.question);
-            block += "\r\n";
-            if (block.size() >= kBlockSize) {
-                file.write({reinterpret_cast<const std::uint8_t*>(block.data()), block.size()});
-                block.clear();
-            }
-        }
-        file.write({reinterpret_cast<const std::uint8_t*>(block.data()), block.size()});
-        file.close();
-        if (written != questionFile && ::rename(written.c_str(), questionFile.c_str()) != 0)
-            throw FileError(FileOp::Rename, questionFile, errno);
-    } catch (const FileError& error) {
-        file = File();
-        ::unlink(written.c_str());  // no half-written question file stays
-        // The user knows the question file, not the name it was written under.
-        if (error.path() == written) throw FileError(error.op(), questionFile, error.errorCode());
-        throw;
-    }
+    StagedFile staged = StagedFile::create(questionFilePathFor(chosen));
+    writeQuestions(staged.file(), entries);
+    commit(staged);
 }
 
 std::vector<std::u16string> ReadQuestionFile(const std::filesystem::path& questionFile) {

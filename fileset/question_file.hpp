@@ -2,6 +2,8 @@
 // The question file beside a chosen file: its questions, one line each, in
 // code page 932, every line ended by CR LF. It never holds an answer.
 
+#include "file_io.hpp"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -26,9 +28,13 @@ std::u16string joinAnswers(const std::vector<QuestionEntry>& entries);
 std::filesystem::path questionFilePathFor(const std::filesystem::path& chosen);
 std::filesystem::path encodedFilePathFor(const std::filesystem::path& chosen);
 
-// Replaces the question file of the chosen file with the entries' questions.
+// Replaces the question file of the chosen file with the entries' questions,
+// through a working file beside it (see StagedFile). The encoding run writes
+// its question file with writeQuestions instead, beside its encoded file.
 void WriteQuestionFile(const std::filesystem::path& chosen,
                        const std::vector<QuestionEntry>& entries);
+// The entries' questions, one line each, ended by CR LF, written to file.
+void writeQuestions(File& file, const std::vector<QuestionEntry>& entries);
 
 // The questions of a question file, in file order. Lines end at CR or CR LF
 // (a lone LF stays inside its line); a file with no text, or with one empty

@@ -2,10 +2,10 @@
 
 #include "file_io.hpp"
 #include "restore_target.hpp"
+#include "staged_file.hpp"
 #include "transform.hpp"
 
 #include <cerrno>
-#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,41 +69,6 @@ fs::path encodedFileIgnoringCase(const fs::path& exact) {
     return match ? *match : exact;
 }
 
-// The restored bytes go to a new file beside the target first.
-struct NewFile {
-    fs::path path;
-    File file;
-};
-
-std::string randomTag() {
-    static constexpr char kChars[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
-    std::string tag(6, ' ');
-    for (char& c : tag) c = kChars[pick(generator)];
-    return tag;
-}
-
-NewFile createBeside(const fs::path& target) {
-    bool shortName = false;  // for a target whose name is near the length limit
-    for (int attempt = 0;; ++attempt) {
-        const std::string tag = ".restoring-" + randomTag();
-        const fs::path candidate =
-            shortName ? parentDirectory(target) / tag : withSuffix(target, tag.c_str());
-        try {
-            return {candidate, File::open(candidate, File::Mode::CreateNew)};
-        } catch (const FileError& error) {
-            if (error.errorCode() == ENAMETOOLONG && !shortName) {
-                shortName = true;
-                continue;
-            }
-            if (error.errorCode() != EEXIST || attempt >= 100)
-                throw FileError(FileOp::Create, target, error.errorCode());
-        }
-    }
-}
-
 }  // namespace
 
 bool sameFileOnDisk(const fs::path& a, const fs::path& b) {
@@ -118,13 +83,13 @@ RestorePaths ResolveRestorePaths(const fs::path& questionFile, const SameFileTes
         const fs::path lowered(lowerCased(*text));
         if (lowered.native() != questionFile.native() && sameFile(lowered, questionFile)) {
             const fs::path target(RestoreTargetPath(*text));
-            return {questionFile, target, withSuffix(target, ".qu1")};
+            return {questionFile, target, withSuffix(target, ".qu1"), PathEntry::at(target)};
         }
     }
     std::string kept = questionFile.native();
     if (endsWithMonInAnyCase(kept)) kept.resize(kept.size() - 4);
     const fs::path target(kept);
-    return {questionFile, target, encodedFileIgnoringCase(withSuffix(target, ".qu1"))};
+    return {questionFile, target, encodedFileIgnoringCase(withSuffix(target, ".qu1")), PathEntry::at(target)};
 }
 
 std::optional<RestoreRefusal> checkRestore(const RestorePaths& paths,
@@ -138,40 +103,14 @@ std::optional<RestoreRefusal> checkRestore(const RestorePaths& paths,
 }
 
 void RestoreFile(const RestorePaths& paths, const AnswerKey& key, const RunControl& control) {
-    const fs::path& target = paths.target;
     File source = File::open(paths.encoded, File::Mode::Read);
-
-    // A file at the target lends its permission bits to the restored one;
-    // a folder there can never be replaced, so nothing is written for it.
-    std::optional<mode_t> keptMode;
-    struct stat existing{};
-    if (::lstat(target.c_str(), &existing) == 0) {
-        if (S_ISDIR(existing.st_mode)) throw FileError(FileOp::Create, target, EISDIR);
-        if (S_ISREG(existing.st_mode)) keptMode = existing.st_mode & 0777;
-    } else if (errno != ENOENT) {
-        throw FileError(FileOp::Inspect, target, errno);
-    }
-
-    NewFile restored = createBeside(target);
-    try {
-        if (keptMode) (void)::fchmod(restored.file.descriptor(), *keptMode);  // the default otherwise
-        TransformFile(source, restored.file, key, control);
-        restored.file.sync();
-        restored.file.close();
-        source.close();
-        if (::rename(restored.path.c_str(), target.c_str()) != 0)
-            throw FileError(FileOp::Rename, target, errno);
-    } catch (const FileError& error) {
-        restored.file = File();
-        ::unlink(restored.path.c_str());
-        if (error.path() == restored.path) throw FileError(error.op(), target, error.errorCode());
-        throw;
-    } catch (...) {
-        restored.file = File();
-        ::unlink(restored.path.c_str());
-        throw;
-    }
-    syncDirectory(parentDirectory(target));
+    StagedFile restored = StagedFile::createReplacing(paths.target, paths.atTarget);
+    TransformFile(source, restored.file(), key, control);
+    source.close();
+    restored.finish();
+    control.checkStop();
+    restored.putInPlace();
+    syncDirectory(parentDirectory(paths.target));
 }
 
 }  // namespace anshou

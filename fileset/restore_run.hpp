@@ -10,6 +10,7 @@
 
 #include "answer_key.hpp"
 #include "run_control.hpp"
+#include "staged_file.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,9 @@ struct RestorePaths {
     std::filesystem::path questionFile;
     std::filesystem::path target;   // the file the restoration writes
     std::filesystem::path encoded;  // the file it reads
+    // What stood at the target when the paths were resolved: the only entry
+    // the restoration may replace (the window asks before it does).
+    PathEntry atTarget;
 };
 
 // Whether two paths name one and the same file (same device and inode).
@@ -49,9 +53,12 @@ std::optional<RestoreRefusal> checkRestore(const RestorePaths& paths,
 
 // Writes the restored bytes to a new file beside the target, flushes it and
 // renames it over the target, so a failure at any point (a read error, a
-// full disk) leaves whatever was at the target as it was; the new file keeps
-// the permission bits of the file it replaces. Errors about the new file
-// name the target, the file the user knows of. Throws FileError.
+// full disk, a cancel) leaves whatever was at the target as it was (see
+// StagedFile for links, permissions and the new file's mode). Only
+// paths.atTarget is replaced: when another entry stands at the target by
+// then (or one appeared where there was none), nothing is replaced and
+// FileError(Rename, target, EEXIST) is thrown. Errors name the target, the
+// file the user knows of. Throws FileError or RunCancelled.
 void RestoreFile(const RestorePaths& paths, const AnswerKey& key,
                  const RunControl& control = noRunControl());
 

@@ -1,6 +1,6 @@
 // The cores run by an ordinary user on files and a folder that user may not
 // write or read: each run fails with the file and EACCES, and leaves every
-// file as it was. Root ignores permission bits, so as root the runs happen in
+// file as it was, even where a rename could have replaced a read-only file. Root ignores permission bits, so as root the runs happen in
 // a child process that has become nobody.
 
 #include "answer_key.hpp"
@@ -11,6 +11,7 @@
 #include "file_io.hpp"
 #include "obliterate.hpp"
 #include "question_file.hpp"
+#include "restore_run.hpp"
 #include "temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -36,25 +37,37 @@ struct Case {
     const char* name;
     std::function<void(const fs::path& folder)> run;
     const char* failing;  // the file the error names
+    FileOp op;
 };
 
 TEST(CoresAsOrdinaryUser, FailWithTheFileAndTouchNothing) {
     const AnswerKey key = *BuildAnswerKey(u"k");
+    const std::vector<QuestionEntry> entries{{u"q", u"k"}};
+    // An existing output the user may not write is refused before anything
+    // is made (Write); a new one fails where its working file would be made
+    // (Create); inputs fail where they are opened (Open).
     const Case cases[] = {
         {"question file written again",
-         [](const fs::path& folder) { WriteQuestionFile(folder / "plan.doc", {{u"q", u"k"}}); },
-         "plan.doc.mon"},
-        {"encoded file written again",
-         [&key](const fs::path& folder) { EncodeFile(folder / "plan.doc", key); }, "plan.doc.qu1"},
-        {"encoded file made new",
-         [&key](const fs::path& folder) { EncodeFile(folder / "notes.txt", key); }, "notes.txt.qu1"},
+         [&](const fs::path& folder) { WriteQuestionFile(folder / "plan.doc", entries); },
+         "plan.doc.mon", FileOp::Write},
+        {"encoding over a read-only pair",
+         [&](const fs::path& folder) { EncodeFile(folder / "plan.doc", entries, key); }, "plan.doc.qu1",
+         FileOp::Write},
+        {"encoding in a folder the user may not write",
+         [&](const fs::path& folder) { EncodeFile(folder / "notes.txt", entries, key); }, "notes.txt.mon",
+         FileOp::Create},
+        {"restoration over a read-only file",
+         [&](const fs::path& folder) {
+             RestoreFile(ResolveRestorePaths(folder / "plan.doc.mon"), key);
+         },
+         "plan.doc", FileOp::Write},
         {"question file read", [](const fs::path& folder) { ReadQuestionFile(folder / "hidden.mon"); },
-         "hidden.mon"},
+         "hidden.mon", FileOp::Open},
         {"comparison with an unreadable file",
          [](const fs::path& folder) { CompareFiles(folder / "notes.txt", folder / "hidden.mon"); },
-         "hidden.mon"},
+         "hidden.mon", FileOp::Open},
         {"obliteration of a file the user may not write",
-         [](const fs::path& folder) { ObliterateFile(folder / "notes.txt"); }, "notes.txt"},
+         [](const fs::path& folder) { ObliterateFile(folder / "notes.txt"); }, "notes.txt", FileOp::Open},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,7 +90,7 @@ TEST(CoresAsOrdinaryUser, FailWithTheFileAndTouchNothing) {
         fs::permissions(folder, fs::perms(0755));
         for (const auto& [name, bytes] : before) fs::permissions(folder / name, fs::perms(0644));
         EXPECT_TRUE(outcome.threw);
-        EXPECT_EQ(outcome.op, FileOp::Open);
+        EXPECT_EQ(outcome.op, c.op);
         EXPECT_EQ(outcome.errorCode, EACCES);
         EXPECT_EQ(fs::path(outcome.path), folder / c.failing);
         EXPECT_TRUE(contentsOf(folder) == before);

@@ -406,8 +406,7 @@ private slots:
         const std::string original = randomBytes(kFileSize, 2);
         writeBytes(target, original);
         const std::vector<QuestionEntry> entries{{u"好きな色は？", toU16(kAnswer1)}, {u"q2", toU16(kAnswer2)}};
-        WriteQuestionFile(target, entries);
-        EncodeFile(target, *BuildAnswerKey(joinAnswers(entries)));
+        EncodeFile(target, entries, *BuildAnswerKey(joinAnswers(entries)));
         // The earlier file at the target, which no failure may touch.
         const std::string earlier = "the earlier plan.doc";
         writeBytes(target, earlier);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <random>
 #include <set>
 #include <sys/resource.h>
@@ -263,6 +264,8 @@ TEST(RestoreFileTest, AFolderThatCannotBeWrittenLeavesTheEarlierFile) {
     writeBytes(locked / "r.txt.mon", "q\r\n");
     writeBytes(locked / "r.txt.qu1", "encoded");
     writeBytes(locked / "r.txt", "earlier");
+    // The file itself may be written; only the folder may not.
+    fs::permissions(locked / "r.txt", fs::perms(0666));
     fs::permissions(locked, fs::perms(0555));
     const RestorePaths paths = ResolveRestorePaths(locked / "r.txt.mon");
     const int code = inChild([&] {
@@ -309,4 +312,109 @@ TEST(RestoreFileTest, AVanishedEncodedFileOrAFolderAtTheTargetChangesNothing) {
     }
     EXPECT_EQ(readBytes(dir.file("f") / "inside"), "kept");
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"f", "f.qu1", "v", "v.mon"}));
+}
+
+// The window asks before it replaces what it saw at the target; whatever
+// takes that entry's place by the time of the rename is never replaced.
+TEST(RestoreFileTest, ReplacesOnlyTheEntrySeenAtTheTarget) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& target)> change;  // after the paths were resolved
+        bool restored;
+    };
+    const Case cases[] = {
+        {"unchanged", [](const fs::path&) {}, true},
+        {"written in place", [](const fs::path& t) { writeBytes(t, "edited meanwhile"); }, true},
+        {"removed", [](const fs::path& t) { fs::remove(t); }, true},
+        {"replaced by another file",
+         [](const fs::path& t) {
+             writeBytes(t.string() + ".other", "another file");
+             fs::rename(t.string() + ".other", t);
+         },
+         false},
+        {"replaced by a link", [](const fs::path& t) {
+             fs::remove(t);
+             fs::create_symlink("elsewhere", t);
+         }, false},
+    };
+    const std::string key = "k";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeBytes(dir.file("t.mon"), "q\r\n");
+        writeBytes(dir.file("t.qu1"), xorWith("restored", key));
+        writeBytes(dir.file("t"), "seen when asked");
+        const RestorePaths paths = ResolveRestorePaths(dir.file("t.mon"));
+        ASSERT_TRUE(paths.atTarget.exists);
+        c.change(dir.file("t"));
+        const auto status = fs::symlink_status(dir.file("t"));
+        const std::string before = fs::is_regular_file(status) ? readBytes(dir.file("t")) : "";
+        if (c.restored) {
+            RestoreFile(paths, keyOf(key));
+            EXPECT_EQ(readBytes(dir.file("t")), "restored");
+        } else {
+            try {
+                RestoreFile(paths, keyOf(key));
+                ADD_FAILURE() << "no error";
+            } catch (const FileError& error) {
+                EXPECT_EQ(error.op(), FileOp::Rename);
+                EXPECT_EQ(error.path(), dir.file("t"));
+                EXPECT_EQ(error.errorCode(), EEXIST);
+            }
+            EXPECT_EQ(fs::symlink_status(dir.file("t")).type(), status.type());
+            if (fs::is_regular_file(status)) EXPECT_EQ(readBytes(dir.file("t")), before);
+        }
+        EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"t", "t.mon", "t.qu1"}));
+    }
+
+    // Nothing when the paths were resolved, a file by the time of the rename.
+    TempDir dir;
+    writeBytes(dir.file("n.mon"), "q\r\n");
+    writeBytes(dir.file("n.qu1"), "x");
+    const RestorePaths paths = ResolveRestorePaths(dir.file("n.mon"));
+    ASSERT_FALSE(paths.atTarget.exists);
+    writeBytes(dir.file("n"), "appeared meanwhile");
+    EXPECT_THROW(RestoreFile(paths, keyOf(key)), FileError);
+    EXPECT_EQ(readBytes(dir.file("n")), "appeared meanwhile");
+}
+
+TEST(RestoreFileTest, ALinkAtTheTargetIsReplacedNeverWrittenThrough) {
+    TempDir dir;
+    fs::create_directory(dir.file("elsewhere"));
+    writeBytes(dir.file("elsewhere") / "kept", "the linked file");
+    fs::permissions(dir.file("elsewhere") / "kept", fs::perms(0600));
+    const std::string key = "k";
+    for (const char* name : {"linked", "dangling"}) {
+        SCOPED_TRACE(name);
+        const fs::path target = dir.file(name);
+        writeBytes(dir.file(std::string(name) + ".mon"), "q\r\n");
+        writeBytes(dir.file(std::string(name) + ".qu1"), xorWith("restored", key));
+        const bool linked = std::string(name) == "linked";
+        fs::create_symlink(dir.file("elsewhere") / (linked ? "kept" : "not-there"), target);
+        RestoreFile(ResolveRestorePaths(dir.file(std::string(name) + ".mon")), keyOf(key));
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(target)));
+        EXPECT_EQ(readBytes(target), "restored");
+        // The new file takes the mode of the file the link led to.
+        if (linked) EXPECT_EQ(permissionsOf(target), 0600u);
+    }
+    EXPECT_EQ(readBytes(dir.file("elsewhere") / "kept"), "the linked file");
+    EXPECT_EQ(namesIn(dir.file("elsewhere")), std::set<std::string>{"kept"});
+}
+
+// Root may write anything; a target without any write bit is still kept.
+TEST(RestoreFileTest, ATargetNobodyMayWriteIsKept) {
+    TempDir dir;
+    writeBytes(dir.file("r.mon"), "q\r\n");
+    writeBytes(dir.file("r.qu1"), "x");
+    writeBytes(dir.file("r"), "read-only");
+    fs::permissions(dir.file("r"), fs::perms(0444));
+    try {
+        RestoreFile(ResolveRestorePaths(dir.file("r.mon")), keyOf("k"));
+        ADD_FAILURE() << "no error";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.op(), FileOp::Write);
+        EXPECT_EQ(error.errorCode(), EACCES);
+    }
+    EXPECT_EQ(readBytes(dir.file("r")), "read-only");
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"r", "r.mon", "r.qu1"}));
 }

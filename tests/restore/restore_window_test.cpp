@@ -50,8 +50,7 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
 
 // Encodes a file as the main window does: its question file and encoded file.
 void encode(const fs::path& chosen, const std::vector<QuestionEntry>& entries) {
-    WriteQuestionFile(chosen, entries);
-    EncodeFile(chosen, *BuildAnswerKey(joinAnswers(entries)));
+    EncodeFile(chosen, entries, *BuildAnswerKey(joinAnswers(entries)));
 }
 
 }  // namespace

@@ -1,15 +1,30 @@
 #include "paths.hpp"
 
+#include "file_error_text.hpp"
+#include "file_io.hpp"
+
 #include <QFile>
+#include <cerrno>
 
 namespace anshou {
 
+bool namesPathExactly(const QString& text) {
+    if (text.contains(QChar(0xFFFD)) || text.contains(QChar(0))) return false;
+    return QFile::decodeName(QFile::encodeName(text)) == text;
+}
+
 std::filesystem::path pathFromQString(const QString& text) {
-    return std::filesystem::path(QFile::encodeName(text).toStdString());
+    std::filesystem::path path(QFile::encodeName(text).toStdString());
+    if (!namesPathExactly(text)) throw FileError(FileOp::Open, std::move(path), EILSEQ);
+    return path;
 }
 
 QString pathToQString(const std::filesystem::path& path) {
     return QFile::decodeName(QByteArray::fromStdString(path.native()));
+}
+
+QString inexactPathText(const QString& text) {
+    return fileErrorText(FileError(FileOp::Open, QFile::encodeName(text).toStdString(), EILSEQ));
 }
 
 }  // namespace anshou

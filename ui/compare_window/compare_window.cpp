@@ -72,7 +72,10 @@ CompareWindow::CompareWindow(DialogService& dialogs, QWidget* parent)
 
 void CompareWindow::chooseInto(QLabel* label, const QString& title) {
     const QString path = dialogs_.ChooseFile(this, kAllFilesFilter, title);
-    if (!path.isEmpty()) label->setText(path);
+    if (!path.isEmpty() && !namesPathExactly(path))
+        dialogs_.ShowMessage(this, inexactPathText(path), MessageStyle::OkOnly);
+    else if (!path.isEmpty())
+        label->setText(path);
     jyouken();
 }
 

@@ -1,7 +1,11 @@
 #include "qt_dialog_service.hpp"
 
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <climits>
+#include <unistd.h>
 
 namespace anshou {
 
@@ -14,6 +18,19 @@ QString QtDialogService::toQtNameFilter(const QString& filter) {
     return description + QStringLiteral(" (") + pattern.replace(u';', u' ') + u')';
 }
 
+namespace {
+
+// Whether Qt's text of the working folder names it byte for byte. A folder
+// name that is not valid UTF-8 reaches Qt with U+FFFD in place of its bytes,
+// and the dialog would open (and return files from) a folder of that name.
+bool workingFolderHasExactText() {
+    char bytes[PATH_MAX];
+    if (!::getcwd(bytes, sizeof bytes)) return false;
+    return QFile::encodeName(QDir::currentPath()) == QByteArray(bytes);
+}
+
+}  // namespace
+
 QString QtDialogService::ChooseFile(QWidget* parent, const QString& filter, const QString& title) {
     // Everything is set anew on every call: no call depends on an earlier one.
     QFileDialog dialog(parent, title);
@@ -22,6 +39,12 @@ QString QtDialogService::ChooseFile(QWidget* parent, const QString& filter, cons
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(toQtNameFilter(filter));
     dialog.setWindowModality(Qt::ApplicationModal);
+    if (!workingFolderHasExactText()) {
+        const QString home = QDir::homePath();
+        const bool homeExact = QFile::decodeName(QFile::encodeName(home)) == home &&
+                               !home.contains(QChar(0xFFFD)) && QDir(home).exists();
+        dialog.setDirectory(homeExact ? home : QStringLiteral("/"));
+    }
     if (dialog.exec() != QDialog::Accepted) return QString();
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.constFirst();

@@ -156,7 +156,9 @@ void MainWindow::buildControls() {
 void MainWindow::chooseFile() {
     const QString path =
         dialogs_.ChooseFile(this, QStringLiteral("全てのファイル|*.*"), QStringLiteral("ﾌｧｲﾙを選択"));
-    if (!path.isEmpty()) {
+    if (!path.isEmpty() && !namesPathExactly(path)) {
+        dialogs_.ShowMessage(this, inexactPathText(path), MessageStyle::OkOnly);
+    } else if (!path.isEmpty()) {
         label1_->setText(path);
         label1_->setToolTip(path);
     }
@@ -196,14 +198,12 @@ void MainWindow::encode() {
     entries.reserve(static_cast<std::size_t>(list1_->count()));
     for (int row = 0; row < list1_->count(); ++row)
         entries.push_back(splitEntryLine(toU16(list1_->item(row)->data(kEntryRole).toString())));
-    const auto chosen = pathFromQString(label1_->text());
-
-    // The question file is complete before the key is built and the caption changes.
-    if (!runFileOperation(this, dialogs_, QString(), [&] { WriteQuestionFile(chosen, entries); }))
-        return;
     // Every entry has an answer, so the key is never empty.
     const std::optional<AnswerKey> key = BuildAnswerKey(joinAnswers(entries));
-    if (!runFileOperation(this, dialogs_, runningCaption(), [&] { EncodeFile(chosen, *key); }))
+    // Both files are written and put in place in one run, so nothing of the
+    // earlier pair changes unless the whole new pair is on the disk.
+    if (!runFileOperation(this, dialogs_, runningCaption(),
+                          [&] { EncodeFile(pathFromQString(label1_->text()), entries, *key); }))
         return;
     dialogs_.ShowMessage(this, QStringLiteral("正常終了しました。"), MessageStyle::OkOnly);
 }

@@ -179,6 +179,18 @@ void RestoreWindow::Command3_Click() {
         return;
     }
 
+    // Wrong answers still give a file, so nothing at the target is replaced
+    // unasked. Only the entry seen here may be replaced: if another takes its
+    // place while the question is up, the run refuses (see RestoreFile).
+    if (paths.atTarget.exists) {
+        const QString question = QStringLiteral("「") + pathToQString(paths.target) +
+                                 QStringLiteral("」はすでにあります。") + u'\n' +
+                                 QStringLiteral("復元したファイルで置き換えますが、よろしいですか？");
+        // Anything but Yes (also a box closed without an answer) leaves the file alone.
+        if (dialogs_.ShowMessage(this, question, MessageStyle::YesNoCritical,
+                                 QStringLiteral("ファイルの復元")) != kAnswerYes)
+            return;
+    }
     if (!runFileOperation(this, dialogs_, runningCaption(), [&] { RestoreFile(paths, *key); }))
         return;
     dialogs_.ShowMessage(this, QStringLiteral("正常終了しました。"), MessageStyle::OkOnly);
