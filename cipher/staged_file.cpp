@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace anshou {
@@ -22,13 +23,32 @@ struct Found {
     std::optional<mode_t> mode;  // of the regular file the user sees there
 };
 
+// The entry at fd, or at path without following a link; errno on failure.
+std::optional<PathEntry> entryOf(int fd, const char* path) {
+    struct statx st{};
+    const int flags = path[0] == '\0' ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW;
+    if (::statx(fd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) return std::nullopt;
+    PathEntry entry{true, makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino,
+                    static_cast<mode_t>(st.stx_mode & S_IFMT)};
+    if (st.stx_mask & STATX_BTIME) {
+        entry.bornSeconds = st.stx_btime.tv_sec;
+        entry.bornNanoseconds = st.stx_btime.tv_nsec;
+    }
+    return entry;
+}
+
 Found inspect(const fs::path& output) {
     struct stat st{};
     if (::lstat(output.c_str(), &st) != 0) {
         if (errno == ENOENT) return {};
         throw FileError(FileOp::Inspect, output, errno);
     }
-    Found found{{true, st.st_dev, st.st_ino}, std::nullopt};
+    const auto entry = entryOf(AT_FDCWD, output.c_str());
+    if (!entry) {
+        if (errno == ENOENT) return {};
+        throw FileError(FileOp::Inspect, output, errno);
+    }
+    Found found{*entry, std::nullopt};
     // What the user sees under the name: the file a link leads to.
     struct stat seen = st;
     if (S_ISLNK(st.st_mode) && ::stat(output.c_str(), &seen) != 0) {
@@ -78,13 +98,6 @@ fs::path folderOf(const fs::path& path) {
     return parentDirectory(path);
 }
 
-bool sameEntry(const fs::path& path, int fd) {
-    struct stat byName{};
-    struct stat byDescriptor{};
-    return ::lstat(path.c_str(), &byName) == 0 && ::fstat(fd, &byDescriptor) == 0 &&
-           byName.st_dev == byDescriptor.st_dev && byName.st_ino == byDescriptor.st_ino;
-}
-
 // Renames only when nothing stands at the output, atomically where the file
 // system allows it.
 int renameIfNothingThere(const fs::path& from, const fs::path& to) {
@@ -107,9 +120,7 @@ int renameIfNothingThere(const fs::path& from, const fs::path& to) {
 }  // namespace
 
 PathEntry PathEntry::at(const fs::path& path) {
-    struct stat st{};
-    if (::lstat(path.c_str(), &st) != 0) return {};
-    return {true, st.st_dev, st.st_ino};
+    return entryOf(AT_FDCWD, path.c_str()).value_or(PathEntry{});
 }
 
 void checkReplaceable(const fs::path& output) {
@@ -172,8 +183,7 @@ StagedFile StagedFile::make(const fs::path& output, Replace replace, const PathE
             throw FileError(FileOp::Create, output, errno);
         }
         StagedFile staged(output, working, File::adopt(fd, output), replace, agreed);
-        struct stat st{};
-        if (::fstat(fd, &st) == 0) staged.made_ = {true, st.st_dev, st.st_ino};
+        staged.made_ = entryOf(fd, "").value_or(PathEntry{});
         if (::fchmod(fd, mode) != 0 && errno != EPERM && errno != ENOTSUP)
             throw FileError(FileOp::Create, output, errno);
         return staged;

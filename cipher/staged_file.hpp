@@ -18,16 +18,23 @@
 
 #include "file_io.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <sys/types.h>
 
 namespace anshou {
 
 // The entry at a path as it stands (a link itself, not what it leads to).
+// An inode number freed by a delete is soon given to a new file, so the
+// kind of entry and its birth time (where the file system keeps one) take
+// part in telling two entries apart.
 struct PathEntry {
     bool exists = false;
     dev_t device = 0;
     ino_t inode = 0;
+    mode_t type = 0;  // S_IFMT bits
+    std::int64_t bornSeconds = 0;
+    std::uint32_t bornNanoseconds = 0;
 
     // Nothing, when lstat finds nothing or cannot look (the later checks then
     // report why).

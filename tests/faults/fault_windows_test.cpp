@@ -286,7 +286,7 @@ private slots:
         QTest::addColumn<int>("errorCode");
         QTest::newRow("chosen file replaced by a folder")
             << Fault::Folder << "plan.doc" << int(FileOp::Open) << EISDIR;
-        QTest::newRow("read-only folder") << Fault::ReadOnly << "plan.doc.mon" << int(FileOp::Open) << EROFS;
+        QTest::newRow("read-only folder") << Fault::ReadOnly << "plan.doc.mon" << int(FileOp::Create) << EROFS;
         QTest::newRow("write limit") << Fault::WriteLimit << "plan.doc.qu1" << int(FileOp::Write) << EFBIG;
         QTest::newRow("full disk") << Fault::FullDisk << "plan.doc.qu1" << int(FileOp::Write) << ENOSPC;
     }
@@ -308,10 +308,8 @@ private slots:
         const FileError error(FileOp(op), scene.folder() / failing.toStdString(), errorCode);
         expectFailureShown(window.get(), seen, fileErrorText(error), MainWindow::normalCaption());
         scene.expectVictimKept(chosen, original);
-        // The question file may be written first; an encoded file never stays half-written.
-        std::set<std::string> expected{"plan.doc"};
-        if (fault != Fault::ReadOnly) expected.insert("plan.doc.mon");
-        QCOMPARE(namesIn(scene.folder()), expected);
+        // Neither file is put in place unless both are whole; no working file stays.
+        QCOMPARE(namesIn(scene.folder()), std::set<std::string>{"plan.doc"});
 
         scene.lift(chosen, original);
         click(window.get(), "Command4");
@@ -376,7 +374,9 @@ private slots:
 
         writeBytes(chosen, "the earlier file");
         auto restore = restoreWindowReady(questionFilePathFor(chosen));
+        dialogs->queueAnswer(kAnswerYes);  // to replace the earlier file
         click(restore.get(), "Command3");
+        QCOMPARE(dialogs->messages.takeFirst().style, MessageStyle::YesNoCritical);
         expectOnlyMessage(QStringLiteral("正常終了しました。"));
         QVERIFY(readBytes(chosen) == original);
         QCOMPARE(namesIn(dir->path()).size(), 3u);
@@ -387,12 +387,14 @@ private slots:
         QTest::addColumn<QString>("victim");
         QTest::addColumn<int>("op");  // kRefusedNoEncodedFile for the refusal
         QTest::addColumn<int>("errorCode");
+        QTest::addColumn<bool>("asks");  // whether the run asks to replace the earlier file first
+        // A target that could not be replaced is refused before the question.
         QTest::newRow("restore target replaced by a folder")
-            << Fault::Folder << "plan.doc" << int(FileOp::Create) << EISDIR;
+            << Fault::Folder << "plan.doc" << int(FileOp::Create) << EISDIR << false;
         QTest::newRow("encoded file replaced by a folder")
-            << Fault::Folder << "plan.doc.qu1" << kRefusedNoEncodedFile << 0;
-        QTest::newRow("read-only folder") << Fault::ReadOnly << "plan.doc" << int(FileOp::Create) << EROFS;
-        QTest::newRow("full disk") << Fault::FullDisk << "plan.doc" << int(FileOp::Write) << ENOSPC;
+            << Fault::Folder << "plan.doc.qu1" << kRefusedNoEncodedFile << 0 << false;
+        QTest::newRow("read-only folder") << Fault::ReadOnly << "plan.doc" << int(FileOp::Write) << EROFS << false;
+        QTest::newRow("full disk") << Fault::FullDisk << "plan.doc" << int(FileOp::Write) << ENOSPC << true;
     }
 
     void restorationFaults() {
@@ -400,6 +402,7 @@ private slots:
         QFETCH(QString, victim);
         QFETCH(int, op);
         QFETCH(int, errorCode);
+        QFETCH(bool, asks);
         if (const QString why = whyNot(fault); !why.isEmpty()) QSKIP(qPrintable(why));
         FaultScene scene(fault, *dir);
         const fs::path target = scene.file("plan.doc");
@@ -416,7 +419,9 @@ private slots:
 
         const fs::path victimPath = scene.folder() / victim.toStdString();
         const std::string victimBytes = readBytes(victimPath);
-        const Seen seen = pressUnderFault(scene, victimPath, window.get(), "Command3");
+        if (asks) dialogs->queueAnswer(kAnswerYes);
+        Seen seen = pressUnderFault(scene, victimPath, window.get(), "Command3");
+        if (asks) QCOMPARE(seen.messages.takeFirst().style, MessageStyle::YesNoCritical);
 
         const QString expected =
             op == kRefusedNoEncodedFile
@@ -432,7 +437,9 @@ private slots:
         QCOMPARE(namesIn(scene.folder()), (std::set<std::string>{"plan.doc", "plan.doc.mon", "plan.doc.qu1"}));
 
         scene.lift(victimPath, victimBytes);
+        dialogs->queueAnswer(kAnswerYes);
         click(window.get(), "Command3");
+        QCOMPARE(dialogs->messages.takeFirst().style, MessageStyle::YesNoCritical);
         expectOnlyMessage(QStringLiteral("正常終了しました。"));
         QVERIFY(readBytes(target) == original);
     }
@@ -543,13 +550,14 @@ private slots:
         QVERIFY2(!rescuer->finish(), "the window waited for a writer to the named pipe");
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QVERIFY(fs::is_fifo(pipe));
-        // Without a writer the pipe reads as an empty file.
         const auto shown = dialogs->takeMessages();
         if (window == "encode") {
+            // A pipe has no fixed bytes to encode: refused, nothing written.
             QCOMPARE(shown.size(), 1);
-            QCOMPARE(shown[0].text, QStringLiteral("正常終了しました。"));
-            QCOMPARE(readBytes(dir->file("pipe.qu1")), std::string());
+            QCOMPARE(shown[0].text, fileErrorText(FileError(FileOp::Open, pipe, ENOTSUP)));
+            QCOMPARE(namesIn(dir->path()), (std::set<std::string>{"other", "pipe"}));
         } else {
+            // Without a writer the pipe reads as an empty file.
             QCOMPARE(shown.size(), 0);
         }
         if (window == "compare")

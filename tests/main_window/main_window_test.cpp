@@ -354,8 +354,8 @@ private slots:
         QVERIFY(shown[0].text.contains(QStringLiteral("開けませんでした")));
         QVERIFY(shown[0].text.contains(QStringLiteral("見つかりません")));
         QCOMPARE(window->windowTitle(), QStringLiteral("暗証問題"));
-        // The question file was written before the failure and stays.
-        QCOMPARE(readBytes(dir.file("gone.txt.mon")), std::string("q\r\n"));
+        // The chosen file is opened before anything is written.
+        QVERIFY(!std::filesystem::exists(dir.file("gone.txt.mon")));
         QVERIFY(!std::filesystem::exists(dir.file("gone.txt.qu1")));
         QVERIFY(window->isEnabled());
     }

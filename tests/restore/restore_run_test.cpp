@@ -193,7 +193,7 @@ TEST(CheckRestoreTest, RefusesBeforeAnythingIsTouched) {
     // is the question file under another spelling.
     writeBytes(dir.file("Plain2.txt"), "q\r\n");
     fs::create_hard_link(dir.file("Plain2.txt"), dir.file("plain2.txt"));
-    RestorePaths sameFile{dir.file("Plain2.txt"), dir.file("plain2.txt"), dir.file("a.txt.qu1")};
+    RestorePaths sameFile{dir.file("Plain2.txt"), dir.file("plain2.txt"), dir.file("a.txt.qu1"), {}};
     EXPECT_EQ(checkRestore(sameFile, key), RestoreRefusal::TargetIsQuestionFile);
 }
 
@@ -292,7 +292,7 @@ TEST(RestoreFileTest, AVanishedEncodedFileOrAFolderAtTheTargetChangesNothing) {
     writeBytes(dir.file("v.mon"), "q\r\n");
     writeBytes(dir.file("v"), "earlier");
     try {
-        RestoreFile({dir.file("v.mon"), dir.file("v"), dir.file("v.qu1")}, keyOf("k"));
+        RestoreFile({dir.file("v.mon"), dir.file("v"), dir.file("v.qu1"), {}}, keyOf("k"));
         ADD_FAILURE() << "no error";
     } catch (const FileError& error) {
         EXPECT_EQ(error.op(), FileOp::Open);
@@ -304,7 +304,7 @@ TEST(RestoreFileTest, AVanishedEncodedFileOrAFolderAtTheTargetChangesNothing) {
     fs::create_directory(dir.file("f"));
     writeBytes(dir.file("f") / "inside", "kept");
     try {
-        RestoreFile({dir.file("f.mon"), dir.file("f"), dir.file("f.qu1")}, keyOf("k"));
+        RestoreFile({dir.file("f.mon"), dir.file("f"), dir.file("f.qu1"), {}}, keyOf("k"));
         ADD_FAILURE() << "no error";
     } catch (const FileError& error) {
         EXPECT_EQ(error.path(), dir.file("f"));
@@ -362,7 +362,9 @@ TEST(RestoreFileTest, ReplacesOnlyTheEntrySeenAtTheTarget) {
                 EXPECT_EQ(error.errorCode(), EEXIST);
             }
             EXPECT_EQ(fs::symlink_status(dir.file("t")).type(), status.type());
-            if (fs::is_regular_file(status)) EXPECT_EQ(readBytes(dir.file("t")), before);
+            if (fs::is_regular_file(status)) {
+                EXPECT_EQ(readBytes(dir.file("t")), before);
+            }
         }
         EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"t", "t.mon", "t.qu1"}));
     }
@@ -395,7 +397,9 @@ TEST(RestoreFileTest, ALinkAtTheTargetIsReplacedNeverWrittenThrough) {
         EXPECT_FALSE(fs::is_symlink(fs::symlink_status(target)));
         EXPECT_EQ(readBytes(target), "restored");
         // The new file takes the mode of the file the link led to.
-        if (linked) EXPECT_EQ(permissionsOf(target), 0600u);
+        if (linked) {
+            EXPECT_EQ(permissionsOf(target), 0600u);
+        }
     }
     EXPECT_EQ(readBytes(dir.file("elsewhere") / "kept"), "the linked file");
     EXPECT_EQ(namesIn(dir.file("elsewhere")), std::set<std::string>{"kept"});

@@ -86,6 +86,22 @@ private:
     void back() { click("Command4"); }
     void restore() { click("Command3"); }
 
+    static QString replaceQuestion(const fs::path& target) {
+        return QStringLiteral("「") + QString::fromStdString(target.string()) +
+               QStringLiteral("」はすでにあります。\n復元したファイルで置き換えますが、よろしいですか？");
+    }
+    // Restores over a file already at the target: the question comes first,
+    // names the target and is answered Yes; what follows stays to be looked at.
+    void restoreOver(const fs::path& target) {
+        dialogs->queueAnswer(kAnswerYes);
+        restore();
+        QVERIFY(!dialogs->messages.isEmpty());
+        const MessageCall question = dialogs->messages.takeFirst();
+        QCOMPARE(question.text, replaceQuestion(target));
+        QCOMPARE(question.style, MessageStyle::YesNoCritical);
+        QCOMPARE(question.title, QStringLiteral("ファイルの復元"));
+    }
+
     void showActive() {
         window->show();
         window->activateWindow();
@@ -319,7 +335,7 @@ private slots:
         confirm(QStringLiteral("おpochi"));
         answerBox()->setText(QStringLiteral("typed, never confirmed"));
         CaptionRecorder recorder(window);
-        restore();
+        restoreOver(chosen);
 
         const MessageCall done = onlyMessage();
         QCOMPARE(done.text, QStringLiteral("正常終了しました。"));
@@ -335,7 +351,7 @@ private slots:
 
         // Once more: the same file again, and the message again.
         writeBytes(chosen, "changed in between");
-        restore();
+        restoreOver(chosen);
         QCOMPARE(onlyMessage().text, QStringLiteral("正常終了しました。"));
         QVERIFY(readBytes(chosen) == original);
         QCOMPARE(snapshot(dir->path()).size(), 3u);
@@ -349,7 +365,7 @@ private slots:
         load("w.bin.mon");
         confirm(QStringLiteral("a"));
         confirm(QStringLiteral("x"));
-        restore();
+        restoreOver(chosen);
         QCOMPARE(onlyMessage().text, QStringLiteral("正常終了しました。"));
         // The key "ax" against "ab": every second byte, the ones under "x", differs.
         const std::string restored = readBytes(chosen);
@@ -360,7 +376,7 @@ private slots:
         // Stepping back to mend the answer restores the file.
         back();
         confirm(QStringLiteral("b"));
-        restore();
+        restoreOver(chosen);
         QCOMPARE(onlyMessage().text, QStringLiteral("正常終了しました。"));
         QVERIFY(readBytes(chosen) == original);
     }
@@ -450,7 +466,7 @@ private slots:
         const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
         CaptionRecorder recorder(window);
-        restore();
+        restoreOver(chosen);
         ::setrlimit(RLIMIT_FSIZE, &normal);
         std::signal(SIGXFSZ, previousHandler);
 
@@ -504,6 +520,109 @@ private slots:
             QCOMPARE(fs::exists(dir->file(name)), expected);
             if (expected) QCOMPARE(readBytes(dir->file(name)), std::string("contents of ") + name);
         }
+    }
+
+    void aFileAtTheTargetIsReplacedOnlyAfterYes_data() {
+        QTest::addColumn<QString>("atTarget");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("a file, No") << "file" << int(kAnswerNo);
+        QTest::newRow("a file, Yes") << "file" << int(kAnswerYes);
+        QTest::newRow("a link, No") << "link" << int(kAnswerNo);
+        QTest::newRow("a link, Yes") << "link" << int(kAnswerYes);
+        QTest::newRow("a dangling link, No") << "dangling" << int(kAnswerNo);
+        QTest::newRow("a dangling link, Yes") << "dangling" << int(kAnswerYes);
+    }
+
+    void aFileAtTheTargetIsReplacedOnlyAfterYes() {
+        QFETCH(QString, atTarget);
+        QFETCH(int, answer);
+        const fs::path chosen = dir->file("plan.doc");
+        writeBytes(chosen, "the original");
+        encode(chosen, {{u"q", u"k"}});
+        fs::remove(chosen);
+        writeBytes(dir->file("linked"), "the linked file");
+        if (atTarget == "file") writeBytes(chosen, "a newer copy");
+        if (atTarget == "link") fs::create_symlink("linked", chosen);
+        if (atTarget == "dangling") fs::create_symlink("nowhere", chosen);
+        load("plan.doc.mon");
+        confirm(QStringLiteral("k"));
+
+        dialogs->queueAnswer(answer);
+        CaptionRecorder recorder(window);
+        restore();
+
+        const auto shown = dialogs->takeMessages();
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown[0].text, replaceQuestion(chosen));
+        QCOMPARE(shown[0].style, MessageStyle::YesNoCritical);
+        if (answer == kAnswerNo) {
+            QCOMPARE(shown.size(), 1);  // no success message
+            QVERIFY(recorder.captions.isEmpty());
+            QCOMPARE(fs::symlink_status(chosen).type(),
+                     atTarget == "file" ? fs::file_type::regular : fs::file_type::symlink);
+            if (atTarget == "file") QCOMPARE(readBytes(chosen), std::string("a newer copy"));
+        } else {
+            QCOMPARE(shown.size(), 2);
+            QCOMPARE(shown[1].text, QStringLiteral("正常終了しました。"));
+            QVERIFY(fs::is_regular_file(fs::symlink_status(chosen)));
+            QCOMPARE(readBytes(chosen), std::string("the original"));
+        }
+        // Nothing was ever written through the link.
+        QCOMPARE(readBytes(dir->file("linked")), std::string("the linked file"));
+        QVERIFY(!fs::exists(fs::symlink_status(dir->file("nowhere"))));
+        QVERIFY(button("Command3")->isEnabled());
+    }
+
+    void nothingAtTheTargetIsRestoredWithoutAQuestion() {
+        const fs::path chosen = dir->file("gone.doc");
+        writeBytes(chosen, "the original");
+        encode(chosen, {{u"q", u"k"}});
+        fs::remove(chosen);
+        load("gone.doc.mon");
+        confirm(QStringLiteral("k"));
+        restore();
+        QCOMPARE(onlyMessage().text, QStringLiteral("正常終了しました。"));
+        QCOMPARE(readBytes(chosen), std::string("the original"));
+    }
+
+    void aTargetChangedWhileTheQuestionIsUpIsNeverReplaced_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("swapped for another file") << "file";
+        QTest::newRow("swapped for a link") << "link";
+        QTest::newRow("swapped for a folder") << "folder";
+    }
+
+    void aTargetChangedWhileTheQuestionIsUpIsNeverReplaced() {
+        QFETCH(QString, change);
+        const fs::path chosen = dir->file("plan.doc");
+        writeBytes(chosen, "the original");
+        encode(chosen, {{u"q", u"k"}});
+        writeBytes(chosen, "the file the user agreed to replace");
+        writeBytes(dir->file("other"), "another file");
+        load("plan.doc.mon");
+        confirm(QStringLiteral("k"));
+
+        dialogs->queueAnswer(kAnswerYes, [&] {
+            fs::remove(chosen);
+            if (change == "file") fs::rename(dir->file("other"), chosen);
+            if (change == "link") fs::create_symlink("other", chosen);
+            if (change == "folder") fs::create_directory(chosen);
+        });
+        restore();
+
+        const auto shown = dialogs->takeMessages();
+        QCOMPARE(shown.size(), 2);
+        const FileError refusal = change == "folder" ? FileError(FileOp::Create, chosen, EISDIR)
+                                                     : FileError(FileOp::Rename, chosen, EEXIST);
+        QCOMPARE(shown[1].text, fileErrorText(refusal));
+        QCOMPARE(window->windowTitle(), QStringLiteral("復元"));
+        if (change == "file") QCOMPARE(readBytes(chosen), std::string("another file"));
+        if (change == "link") QVERIFY(fs::is_symlink(fs::symlink_status(chosen)));
+        if (change == "folder") QVERIFY(fs::is_directory(fs::symlink_status(chosen)));
+        if (change != "file") QCOMPARE(readBytes(dir->file("other")), std::string("another file"));
+        // No working file stays beside the target.
+        const auto names = std::distance(fs::directory_iterator(dir->path()), fs::directory_iterator());
+        QCOMPARE(names, change == "file" ? 3 : 4);
     }
 
     void closingUnloadsTheWindow() {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <deque>
+#include <functional>
 
 namespace anshou::testing {
 
@@ -27,7 +28,12 @@ public:
     void queueFile(const QString& path) { files_.push_back(path); }
     void queueCancel() { files_.push_back(QString()); }
     // Queues the button pressed in the next message box (kAnswerYes / kAnswerNo).
-    void queueAnswer(int answer) { answers_.push_back(answer); }
+    void queueAnswer(int answer) { answers_.push_back({answer, {}}); }
+    // The same, after running whileShown as if it happened while the
+    // question was up (another program changing a file, say).
+    void queueAnswer(int answer, std::function<void()> whileShown) {
+        answers_.push_back({answer, std::move(whileShown)});
+    }
 
     QString ChooseFile(QWidget* parent, const QString& filter, const QString& title) override;
     int ShowMessage(QWidget* parent, const QString& text, MessageStyle style,
@@ -42,7 +48,11 @@ public:
 
 private:
     std::deque<QString> files_;
-    std::deque<int> answers_;
+    struct Answer {
+        int button;
+        std::function<void()> whileShown;
+    };
+    std::deque<Answer> answers_;
 };
 
 }  // namespace anshou::testing

@@ -183,6 +183,10 @@ void RestoreWindow::Command3_Click() {
     // unasked. Only the entry seen here may be replaced: if another takes its
     // place while the question is up, the run refuses (see RestoreFile).
     if (paths.atTarget.exists) {
+        // Nothing is asked about a file that could not be replaced anyway
+        // (a folder, a file the user may not write).
+        if (!runFileOperation(this, dialogs_, QString(), [&] { checkReplaceable(paths.target); }))
+            return;
         const QString question = QStringLiteral("「") + pathToQString(paths.target) +
                                  QStringLiteral("」はすでにあります。") + u'\n' +
                                  QStringLiteral("復元したファイルで置き換えますが、よろしいですか？");
