@@ -5,6 +5,7 @@
 #include "child_window.hpp"
 #include "cp932.hpp"
 #include "main_window.hpp"
+#include "paths.hpp"
 #include "scripted_dialogs.hpp"
 #include "temp_dir.hpp"
 
@@ -374,6 +375,24 @@ private slots:
         QVERIFY(!shown[0].text.contains(QStringLiteral("正常終了")));
         QVERIFY(!std::filesystem::exists(dir.file("chosen.txt.qu1")));
         QCOMPARE(window->windowTitle(), QStringLiteral("暗証問題"));
+    }
+
+    // A name that is not UTF-8 reaches the window with U+FFFD for its bytes;
+    // as a path that would name another file, so it is never taken.
+    void aChosenPathThatCannotBeHeldExactlyIsRefused_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("bytes that are not UTF-8") << QStringLiteral("/tmp/a\uFFFD\uFFFDb/plan.doc");
+        QTest::newRow("a lone surrogate") << (QStringLiteral("/tmp/x") + QChar(0xD800));
+    }
+    void aChosenPathThatCannotBeHeldExactlyIsRefused() {
+        QFETCH(QString, path);
+        chooseFile(QStringLiteral("/tmp/earlier.doc"));
+        chooseFile(path);
+        const auto shown = dialogs->takeMessages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, inexactPathText(path));
+        QVERIFY(shown[0].text.contains(QStringLiteral("名前を正確に扱えません")));
+        QCOMPARE(pathLabel()->text(), QStringLiteral("/tmp/earlier.doc"));
     }
 
     void otherWindowsOpenOneAtATimeAndReenableTheMainWindow() {
