@@ -1,8 +1,10 @@
 // anshou_bench [SIZE] [--rounds N] [--dir FOLDER]
 //
 // One table of the tool's file work next to the standard tools, on a file of
-// SIZE random bytes (default 1 GiB): the transform both ways (a file to its
-// .qu1, and a .qu1 back) against cp, CompareFiles on two identical files
+// SIZE random bytes (default 1 GiB): the encoding run (question file and
+// .qu1, written beside, flushed, renamed, folder flushed) and the restoration
+// run (the same for the restored file) against cp followed by sync of the
+// copy, the same work of reaching the disk; CompareFiles on two identical files
 // against cmp, and ObliterateFile against dd (zeros, fsync) followed by rm
 // and against shred. Inputs sit in the page cache, warmed again before every
 // run; each obliteration gets a fresh copy that has reached the disk. Both
@@ -12,12 +14,15 @@
 #include "bench_files.hpp"
 #include "bench_table.hpp"
 #include "compare_files.hpp"
+#include "encode_run.hpp"
 #include "machine.hpp"
 #include "obliterate.hpp"
+#include "restore_run.hpp"
 #include "transform.hpp"
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <unistd.h>
@@ -38,7 +43,7 @@ AnswerKey benchKey() {
     return AnswerKey({0x82, 0xbd, 0x82, 0xc8, 0x82, 0xa9, '1', '9', '8', '5', 0x96, 0xec, '!'});
 }
 
-// What the tool does for one file: a fresh destination, the transform, close.
+// A plain transform into a new file, for making the inputs.
 void transformPath(const fs::path& from, const fs::path& to) {
     File source = File::open(from, File::Mode::Read);
     File destination = anshou::RecreateEmpty(to);
@@ -46,11 +51,21 @@ void transformPath(const fs::path& from, const fs::path& to) {
     destination.close();
 }
 
+// The runs as the windows make them, flushes included.
+void encodeRun(const fs::path& chosen) {
+    anshou::EncodeFile(chosen, {{u"q1", u"a"}, {u"q2", u"b"}}, benchKey());
+}
+void restoreRun(const fs::path& questionFile) {
+    anshou::RestoreFile(anshou::ResolveRestorePaths(questionFile), benchKey());
+}
+
 // The child side of a row: one operation, then its peak memory on stdout.
 int runOnly(int argc, char** argv) {
     const std::string what = argv[2];
-    if (what == "transform" && argc == 5) {
-        transformPath(argv[3], argv[4]);
+    if (what == "encode" && argc == 4) {
+        encodeRun(argv[3]);
+    } else if (what == "restore" && argc == 4) {
+        restoreRun(argv[3]);
     } else if (what == "compare" && argc == 5) {
         // Identical files give the no-data line alone.
         if (anshou::CompareFiles(argv[3], argv[4]).size() != 1) {
@@ -68,12 +83,15 @@ int runOnly(int argc, char** argv) {
 
 // The inputs and outputs of all rows, in one folder.
 struct Files {
-    fs::path source, twin, encoded, encodedInput, restored, copy, victim;
+    fs::path source, twin, encoded, questions, encodedInput, restored, restoredQuestions, copy, victim;
 };
 
+// restored.bin is restored from restored.bin.qu1 (the input) under the
+// questions of restored.bin.mon.
 Files filesIn(const fs::path& folder) {
-    return {folder / "source.bin",   folder / "twin.bin", folder / "source.bin.qu1", folder / "input.qu1",
-            folder / "restored.bin", folder / "copy.bin", folder / "victim.bin"};
+    return {folder / "source.bin",   folder / "twin.bin",         folder / "source.bin.qu1",
+            folder / "source.bin.mon", folder / "restored.bin.qu1", folder / "restored.bin",
+            folder / "restored.bin.mon", folder / "copy.bin",     folder / "victim.bin"};
 }
 
 // The source, an identical twin for the comparison and an encoded file for
@@ -82,6 +100,7 @@ void makeInputs(const Files& files, std::int64_t size, std::uint64_t seed) {
     bench::makeRandomFile(files.source, size, seed);
     bench::copyToDisk(files.source, files.twin);
     transformPath(files.source, files.encodedInput);
+    std::ofstream(files.restoredQuestions) << "q1\r\nq2\r\n";
     ::sync();
 }
 
@@ -110,15 +129,17 @@ std::vector<bench::Row> rowsFor(const Files& f, std::int64_t size) {
     };
     const auto freshVictim = [f] { bench::copyToDisk(f.source, f.victim); };
     return {
-        {"encode: file to .qu1", ours({"transform", f.source, f.encoded}), {{"cp", f.source, f.copy}},
+        {"encode: file to .qu1 + .mon", ours({"encode", f.source}),
+         {{"cp", f.source, f.copy}, {"sync", f.copy}},
          [f] {
              bench::removeIfPresent(f.encoded);
+             bench::removeIfPresent(f.questions);
              bench::removeIfPresent(f.copy);
              bench::warmCache(f.source);
          },
          1.10},
-        {"restore: .qu1 to file", ours({"transform", f.encodedInput, f.restored}),
-         {{"cp", f.encodedInput, f.copy}},
+        {"restore: .qu1 to file", ours({"restore", f.restoredQuestions}),
+         {{"cp", f.encodedInput, f.copy}, {"sync", f.copy}},
          [f] {
              bench::removeIfPresent(f.restored);
              bench::removeIfPresent(f.copy);
