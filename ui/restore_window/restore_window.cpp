@@ -130,14 +130,14 @@ void RestoreWindow::Command1_Click() {
 }
 
 void RestoreWindow::main_r(std::vector<std::u16string> questions) {
+    // Every load replaces the whole walk: answers held for an earlier file
+    // would restore this file's target with that file's key.
     Questions = std::move(questions);
+    Answers.assign(Questions.size(), std::u16string());
+    CurrentIndex = 0;
+    Command2->setEnabled(!Questions.empty());
+    Command4->setEnabled(false);
     if (Questions.empty()) {
-        // Nothing of an earlier walk may stay: its answers would restore
-        // this file's target with another file's key.
-        Answers.clear();
-        CurrentIndex = 0;
-        Command2->setEnabled(false);
-        Command4->setEnabled(false);
         Label2->clear();
         Form_Load();
         Text1->clear();
@@ -147,10 +147,6 @@ void RestoreWindow::main_r(std::vector<std::u16string> questions) {
                              MessageStyle::OkOnly);
         return;
     }
-    Answers.assign(Questions.size(), std::u16string());
-    CurrentIndex = 0;
-    Command2->setEnabled(true);
-    Command4->setEnabled(false);
     syutudai();
 }
 
