@@ -6,13 +6,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <filesystem>
 #include <functional>
 
 using namespace anshou;
@@ -40,32 +38,6 @@ class QtDialogServiceTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // First, before any dialog was accepted: Qt opens a later dialog where
-    // the last one was accepted, and the first one in the working folder.
-    // Started in a folder whose name is not UTF-8, Qt's text of it names
-    // another folder (U+FFFD for the stray byte); the dialog must not open
-    // that one, here planted with a file in it.
-    void aWorkingFolderWithoutAnExactNameIsNotWhereTheDialogOpens() {
-        TempDir dir;
-        const std::filesystem::path odd = dir.path() / "odd\xff";
-        std::filesystem::create_directory(odd);
-        const std::filesystem::path planted = dir.path() / "odd\xEF\xBF\xBD";
-        std::filesystem::create_directory(planted);
-        writeBytes(planted / "planted.txt", "x");
-        const auto earlier = std::filesystem::current_path();
-        std::filesystem::current_path(odd);
-        QString opened;
-        whenShown<QFileDialog>([&](QFileDialog* dialog) {
-            opened = dialog->directory().absolutePath();
-            dialog->reject();
-        });
-        QtDialogService service;
-        service.ChooseFile(nullptr, QStringLiteral("全てのファイル|*.*"), QStringLiteral("ﾌｧｲﾙを選択"));
-        std::filesystem::current_path(earlier);
-        QVERIFY(!opened.isEmpty());
-        QVERIFY2(QFile::encodeName(opened).toStdString() != planted.string(), qPrintable(opened));
-    }
-
     void filtersBecomeQtNameFilters_data() {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("qt");

@@ -27,11 +27,10 @@ public:
     // Queues the result of the next ChooseFile call; an empty text is a cancel.
     void queueFile(const QString& path) { files_.push_back(path); }
     void queueCancel() { files_.push_back(QString()); }
-    // Queues the button pressed in the next message box (kAnswerYes / kAnswerNo).
-    void queueAnswer(int answer) { answers_.push_back({answer, {}}); }
-    // The same, after running whileShown as if it happened while the
-    // question was up (another program changing a file, say).
-    void queueAnswer(int answer, std::function<void()> whileShown) {
+    // Queues the button pressed in the next message box (kAnswerYes / kAnswerNo);
+    // whileShown runs while that box is up, before the button is pressed, so
+    // a test can change files behind the user's back.
+    void queueAnswer(int answer, std::function<void()> whileShown = {}) {
         answers_.push_back({answer, std::move(whileShown)});
     }
 
