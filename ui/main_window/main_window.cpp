@@ -203,7 +203,8 @@ void MainWindow::encode() {
         return;
     // Every entry has an answer, so the key is never empty.
     const std::optional<AnswerKey> key = BuildAnswerKey(joinAnswers(entries));
-    if (!runFileOperation(this, dialogs_, runningCaption(), [&] { EncodeFile(chosen, *key); }))
+    if (!runFileOperation(this, dialogs_, runningCaption(), RunKind::Encoding,
+                          [&](const RunControl& control) { EncodeFile(chosen, *key, control); }))
         return;
     dialogs_.ShowMessage(this, QStringLiteral("正常終了しました。"), MessageStyle::OkOnly);
 }

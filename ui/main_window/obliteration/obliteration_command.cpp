@@ -23,8 +23,9 @@ void runObliterationCommand(QWidget* window, DialogService& dialogs,
         return;
 
     // The cursor waits while the file is overwritten; the caption stays.
-    if (!runFileOperation(window, dialogs, QString(),
-                          [&] { ObliterateFile(pathFromQString(path), observer); }))
+    if (!runFileOperation(window, dialogs, QString(), RunKind::Obliteration, [&](const RunControl& control) {
+            ObliterateFile(pathFromQString(path), observer, control);
+        }))
         return;
     dialogs.ShowMessage(window, path + QStringLiteral("を削除しました。"), MessageStyle::OkOnly);
 }
