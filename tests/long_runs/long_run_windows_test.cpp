@@ -240,7 +240,9 @@ private slots:
         SlowFile slow(dir->file("report.bin.qu1"), kPausePerBlock);
         DialogWatch watch([&](QProgressDialog& dialog) {
             QCOMPARE(dialog.labelText(), QStringLiteral("ファイルを復元しています。"));
-            cancelOnceMoving(dialog);
+            QTRY_VERIFY(percentShown(dialog) > 0);
+            // Escape cancels as the button does.
+            QTest::keyClick(&dialog, Qt::Key_Escape);
         });
         click(window, "Command3");
 

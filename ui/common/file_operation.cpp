@@ -162,10 +162,12 @@ private:
         QMetaObject::invokeMethod(this, [this] { loop_.quit(); }, Qt::QueuedConnection);
     }
 
+    // The dialog, its controls, its window, and objects of its own such as
+    // the shortcut that makes Escape cancel.
     bool inDialog(QObject* watched) const {
-        if (auto* widget = qobject_cast<QWidget*>(watched))
-            return widget == dialog_.get() || dialog_->isAncestorOf(widget);
         if (auto* window = qobject_cast<QWindow*>(watched)) return window == dialog_->windowHandle();
+        for (QObject* object = watched; object; object = object->parent())
+            if (object == dialog_.get()) return true;
         return false;
     }
 

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <algorithm>
 
 namespace anshou {
@@ -21,6 +22,8 @@ RunProgressDialog::RunProgressDialog(QWidget* window, const QString& title, cons
     setWindowTitle(title);
     setWindowModality(Qt::ApplicationModal);
     setLabelText(text);
+    // Wide enough for the bar to read as one at a glance.
+    setMinimumWidth(360);
     // Our own bar, set directly: QProgressDialog::setValue would show the
     // dialog by its own guess and turn the event loop from inside the update.
     bar_->setRange(0, kSteps);
@@ -41,6 +44,15 @@ RunProgressDialog::RunProgressDialog(QWidget* window, const QString& title, cons
         connect(this, &QProgressDialog::canceled, this, &RunProgressDialog::askToStop);
     } else {
         setCancelButton(nullptr);
+    }
+    // Escape reaches QProgressDialog::cancel() through shortcuts of its own
+    // (the one of the replaced button lingers until the event loop deletes
+    // it, which makes the key ambiguous), and cancel() would hide the dialog
+    // and leave the run going.
+    for (auto* shortcut : findChildren<QShortcut*>()) {
+        shortcut->disconnect();
+        connect(shortcut, &QShortcut::activated, this, &RunProgressDialog::askToStop);
+        connect(shortcut, &QShortcut::activatedAmbiguously, this, &RunProgressDialog::askToStop);
     }
     bar_->setValue(0);
 }
