@@ -370,6 +370,19 @@ private slots:
         QVERIFY(!fs::exists(pathFromQString(victim)));
         QTRY_VERIFY(!window->isVisible());
     }
+
+    // Last: the event loops of this thread do not run again after an exit.
+    void anApplicationThatQuitsDuringARunCancelsItAndWaits() {
+        writeBytes(dir->file("big.bin"), randomBytes(kLongFileSize, 6));
+        auto window = mainWindowFor(dir->qfile(QStringLiteral("big.bin")));
+        SlowFile slow(dir->file("big.bin"), kPausePerBlock);
+        DialogWatch watch([&](QProgressDialog&) { QCoreApplication::exit(0); });
+        click(window.get(), "Command4");
+
+        QVERIFY(watch.seen());
+        QVERIFY(dialogs->messages.isEmpty());
+        QVERIFY(!fs::exists(dir->file("big.bin.qu1")));
+    }
 };
 
 QTEST_MAIN(LongRunWindowsTest)
