@@ -58,7 +58,8 @@ RunProgressDialog::RunProgressDialog(QWidget* window, const QString& title, cons
 }
 
 void RunProgressDialog::setProgress(std::uint64_t done, std::uint64_t total) {
-    const auto steps = total == 0 ? kSteps : static_cast<int>(std::min<std::uint64_t>(done, total) * kSteps / total);
+    // Nothing reported yet reads as nothing done.
+    const auto steps = total == 0 ? 0 : static_cast<int>(std::min(done, total) * kSteps / total);
     if (bar_->value() != steps) bar_->setValue(steps);
 }
 
