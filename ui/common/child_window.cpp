@@ -9,7 +9,8 @@ ChildWindow::ChildWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 void ChildWindow::closeEvent(QCloseEvent* event) {
-    // Closing is never refused.
+    // Closing is never refused; one asked for during a run waits for its
+    // end (runFileOperation holds it back and closes the window after).
     event->accept();
     if (!unloaded_) {
         unloaded_ = true;
