@@ -33,9 +33,13 @@ Timing summarise(std::vector<double> samples) {
     return {median, samples.front(), samples.back()};
 }
 
+// A program given by its full path shows by its name alone.
 std::string joined(const Command& words) {
     std::string line;
-    for (const auto& word : words) line += (line.empty() ? "" : " ") + word;
+    for (const auto& word : words) {
+        const std::string shown = line.empty() && word.starts_with('/') ? word.substr(word.rfind('/') + 1) : word;
+        line += (line.empty() ? "" : " ") + shown;
+    }
     return line;
 }
 
