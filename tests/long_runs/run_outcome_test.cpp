@@ -58,7 +58,7 @@ private slots:
             << RunKind::Obliteration << other << false
             << QStringLiteral("予期しないエラーのため、処理を続けられませんでした。（odd state）");
         QTest::newRow("not even an exception class")
-            << RunKind::Writing << notStd << false
+            << RunKind::Other << notStd << false
             << QStringLiteral("予期しないエラーのため、処理を続けられませんでした。");
     }
 

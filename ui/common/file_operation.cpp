@@ -51,11 +51,10 @@ KindTexts textsOf(RunKind kind) {
                 QStringLiteral("ファイルをゼロで上書きしています。") + u'\n' +
                     QStringLiteral("上書きしたデータは元に戻せないため、途中で止めることはできません。"),
                 false, QString()};
-    case RunKind::Writing:
+    case RunKind::Other:
         break;
     }
-    return {QStringLiteral("ファイルの書き込み"), QStringLiteral("ファイルを書き込んでいます。"), false,
-            QString()};
+    return {QStringLiteral("処理中"), QStringLiteral("ファイルを処理しています。"), false, QString()};
 }
 
 bool isUserInput(QEvent::Type type) {
@@ -244,7 +243,7 @@ bool runFileOperation(QWidget* window, DialogService& dialogs, const QString& ru
 
 bool runFileOperation(QWidget* window, DialogService& dialogs, const QString& runningCaption,
                       const std::function<void()>& work) {
-    return runFileOperation(window, dialogs, runningCaption, RunKind::Writing,
+    return runFileOperation(window, dialogs, runningCaption, RunKind::Other,
                             [&work](const RunControl&) { work(); });
 }
 

@@ -24,7 +24,7 @@ enum class RunKind {
     Restoration,   // can be cancelled; a message says so afterwards
     Comparison,    // can be cancelled; the result itself says it was stopped
     Obliteration,  // never stopped: zeroed bytes cannot be given back
-    Writing,       // short writes that do not watch for a stop request
+    Other,         // short work that neither reports nor stops
 };
 
 // The work gets the stop request and somewhere to report its bytes; it runs
