@@ -35,6 +35,17 @@ protected:
     std::filesystem::path destination = dir.file("source.bin.qu1");
 };
 
+TEST_F(TransformFileTest, AnEmptyKeyIsRefusedBeforeAnyByteIsWritten) {
+    writeAll(source, noise(100, 1));
+    AnswerKey key(Bytes{1});
+    const AnswerKey taken = std::move(key);
+    File in = File::open(source, File::Mode::Read);
+    File out = RecreateEmpty(destination);
+    EXPECT_THROW(TransformFile(in, out, key), EmptyKeyError);
+    out.close();
+    EXPECT_TRUE(readAll(destination).empty());
+}
+
 struct SizeCase {
     const char* name;
     std::size_t keySize;
@@ -161,6 +172,18 @@ TEST_F(TransformFileTest, FullDiskThrowsWriteErrorNamingTheDestination) {
         EXPECT_EQ(e.path(), "/dev/full");
         EXPECT_EQ(e.errorCode(), ENOSPC);
     }
+}
+
+// The size said at opening is no limit: a /proc file says 0.
+TEST_F(TransformFileTest, ReadsTheSourceToItsEndWhateverItsSizeSaid) {
+    const std::filesystem::path proc = "/proc/self/cmdline";
+    std::ifstream in(proc, std::ios::binary);
+    const Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_EQ(std::filesystem::file_size(proc), 0u);
+    const Bytes keyBytes{0x5A, 0x01, 0xFF};
+    transformPath(proc, destination, AnswerKey(keyBytes));
+    EXPECT_TRUE(readAll(destination) == referenceTransform(bytes, keyBytes));
 }
 
 TEST_F(TransformFileTest, ReadFailureThrowsReadErrorNamingTheSource) {

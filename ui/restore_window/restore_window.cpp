@@ -8,11 +8,15 @@
 #include "paths.hpp"
 #include "question_file.hpp"
 #include "restore_run.hpp"
+#include "single_line_edit.hpp"
 #include "twips.hpp"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <cerrno>
+#include <new>
 
 namespace anshou {
 
@@ -70,7 +74,7 @@ RestoreWindow::RestoreWindow(DialogService& dialogs, QWidget* parent)
     Label1->setWordWrap(true);
     placeInTwips(Label1, 240, 1200, 5415, 495);
 
-    Text1 = new QLineEdit(this);
+    Text1 = new SingleLineEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     placeInTwips(Text1, 120, 1920, 5535, 270);
 
@@ -119,12 +123,25 @@ void RestoreWindow::Command1_Click() {
 void RestoreWindow::loadQuestionFile(const QString& chosen) {
     if (chosen.isEmpty()) return;
     std::vector<std::u16string> questions;
+    QString failure;
     try {
         questions = ReadQuestionFile(pathFromQString(chosen));
     } catch (const FileError& error) {
+        failure = fileErrorText(error);
+        if (error.errorCode() == EFBIG)
+            failure += u'\n' + QStringLiteral("問題ファイルは ") +
+                       QString::number(kMaxQuestionFileBytes / (1024 * 1024)) +
+                       QStringLiteral(" MiB までです。");
+    } catch (const std::bad_alloc&) {
+        // Millions of empty lines fit the size limit and can still need more
+        // memory than there is.
+        failure = QStringLiteral("メモリが足りないため、問題ファイル「") + chosen +
+                  QStringLiteral("」を読み込めませんでした。");
+    }
+    if (!failure.isEmpty()) {
         // Nothing was read, so the file is not taken: the path, the walk and
         // the restore button stay as they were before the click.
-        dialogs_.ShowMessage(this, fileErrorText(error), MessageStyle::OkOnly);
+        dialogs_.ShowMessage(this, failure, MessageStyle::OkOnly);
         return;
     }
     QuestionFilePath = chosen;
@@ -134,13 +151,25 @@ void RestoreWindow::loadQuestionFile(const QString& chosen) {
 }
 
 void RestoreWindow::main_r(std::vector<std::u16string> questions) {
-    // A file without questions leaves an open walk as it stands.
-    if (questions.empty()) return;
+    // Every load replaces the whole walk: answers held for an earlier file
+    // would restore this file's target with that file's key.
+    // Allocated first: should that fail, the walk is left whole.
+    std::vector<std::u16string> answers(questions.size());
     Questions = std::move(questions);
-    Answers.assign(Questions.size(), std::u16string());
+    Answers = std::move(answers);
     CurrentIndex = 0;
-    Command2->setEnabled(true);
+    Command2->setEnabled(!Questions.empty());
     Command4->setEnabled(false);
+    if (Questions.empty()) {
+        Label2->clear();
+        Form_Load();
+        Text1->clear();
+        dialogs_.ShowMessage(this,
+                             QStringLiteral("問題ファイル「") + QuestionFilePath +
+                                 QStringLiteral("」には問題がありません。"),
+                             MessageStyle::OkOnly);
+        return;
+    }
     syutudai();
 }
 
