@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     }
     QApplication::setWindowIcon(icon);
     anshou::installJapaneseFontSubstitutes();
-#ifndef QT_NO_SESSIONMANAGER
+#if QT_CONFIG(sessionmanager)
     // Nothing is kept between runs, so a session manager has nothing to
     // restart (its restart command would come back as a file argument).
     QObject::connect(&app, &QGuiApplication::saveStateRequest, &app,
