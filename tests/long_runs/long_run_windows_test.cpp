@@ -19,12 +19,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPointer>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest/qtestspontaneevent.h>
 
 #include <functional>
@@ -185,6 +187,7 @@ private slots:
     void encodingShowsProgressTakesNoInputAndCancels() {
         const std::string original = randomBytes(kLongFileSize, 1);
         writeBytes(dir->file("big.bin"), original);
+        writeBytes(dir->file("other.bin"), "dropped during the run");
         auto window = mainWindowFor(dir->qfile(QStringLiteral("big.bin")));
         dialogs->takeMessages();
         auto* question = control<QLineEdit>(window.get(), "Text1");
@@ -202,6 +205,15 @@ private slots:
             click(window.get(), "Command2");
             click(window.get(), "Command1");
             QTest::keyClicks(question, QStringLiteral("x"));
+            // Nor does a file dropped on it from a file manager.
+            QMimeData dragged;
+            dragged.setUrls({QUrl::fromLocalFile(dir->qfile(QStringLiteral("other.bin")))});
+            const QPoint middle(window->width() / 2, window->height() / 2);
+            QDragEnterEvent enter(middle, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(window.get(), &enter);
+            QDropEvent drop(QPointF(middle), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(window.get(), &drop);
+            QVERIFY(!enter.isAccepted());
             QVERIFY(window->isEnabled());
             cancelOnceMoving(dialog);
         });
@@ -218,12 +230,13 @@ private slots:
         QCOMPARE(control<QListWidget>(window.get(), "List1")->count(), 1);
         QCOMPARE(question->text(), QStringLiteral("下書き"));
         QCOMPARE(answer->text(), QStringLiteral("答え"));
+        QCOMPARE(control<QLabel>(window.get(), "Label1")->text(), dir->qfile(QStringLiteral("big.bin")));
 
         // No encoded file, whole or partial, and nothing else beside.
         const auto files = snapshot(dir->path());
         QCOMPARE(files.at("big.bin"), original);
         for (const auto& [name, bytes] : files)
-            QVERIFY2(name == "big.bin" || name == "big.bin.mon", name.c_str());
+            QVERIFY2(name == "big.bin" || name == "big.bin.mon" || name == "other.bin", name.c_str());
 
         // The window takes input again.
         click(window.get(), "Command2");
