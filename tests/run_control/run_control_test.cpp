@@ -152,14 +152,17 @@ TEST(RunControlTest, ObliterationRunsToItsEndWhateverIsAsked) {
 }
 
 TEST(RunControlTest, StoppedRestorationLeavesTheTargetAndNoWorkingFile) {
-    for (const bool targetExists : {true, false}) {
-        SCOPED_TRACE(targetExists ? "a file at the target" : "no file at the target");
+    // Stopped in the middle, and after the last block (while the new file
+    // is flushed, before it replaces the target).
+    for (const auto& [targetExists, stopAfter] : {std::pair{true, 2}, {false, 2}, {true, 4}}) {
+        SCOPED_TRACE(std::string(targetExists ? "a file at the target" : "no file at the target") +
+                     ", stop after " + std::to_string(stopAfter));
         ScratchDir dir;
         makeFiles(dir);
         if (targetExists) spit(dir / "file", "the earlier file");
         else fs::remove(dir / "file");
         const auto before = snapshot(dir.path());
-        Watcher watcher(2);
+        Watcher watcher(stopAfter);
         EXPECT_THROW(RestoreFile({dir / "file.mon", dir / "file", dir / "file.qu1"}, key(), watcher.control()),
                      RunCancelled);
         EXPECT_EQ(snapshot(dir.path()), before);
