@@ -4,9 +4,10 @@
 // SIZE random bytes (default 1 GiB): the encoding run (question file and
 // .qu1, written beside, flushed, renamed, folder flushed) and the restoration
 // run (the same for the restored file) against cp followed by sync of the
-// copy, the same work of reaching the disk; CompareFiles on two identical files
-// against cmp, and ObliterateFile against dd (zeros, fsync) followed by rm
-// and against shred. Inputs sit in the page cache, warmed again before every
+// copy, the same work of reaching the disk; the transform against itself
+// without the progress reporter and stop request that the windows hand every
+// run; CompareFiles on two identical files against cmp; and ObliterateFile
+// against dd (zeros, fsync) followed by rm and against shred. Inputs sit in the page cache, warmed again before every
 // run; each obliteration gets a fresh copy that has reached the disk. Both
 // sides run as processes of their own, so both times include a process
 // start. Our processes report their peak memory, at 64 MiB and at SIZE.
@@ -20,9 +21,11 @@
 #include "restore_run.hpp"
 #include "transform.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <stop_token>
 #include <iostream>
 #include <string>
 #include <unistd.h>
@@ -43,37 +46,60 @@ AnswerKey benchKey() {
     return AnswerKey({0x82, 0xbd, 0x82, 0xc8, 0x82, 0xa9, '1', '9', '8', '5', 0x96, 0xec, '!'});
 }
 
-// A plain transform into a new file, for making the inputs.
-void transformPath(const fs::path& from, const fs::path& to) {
+// What the windows hand a run: a stop request that is never made, and a
+// reporter that stores the bytes done where the window's timer reads them.
+class WindowLikeControl {
+public:
+    WindowLikeControl()
+        : control_(stop_.get_token(), [this](std::uint64_t done, std::uint64_t total) {
+              done_.store(done, std::memory_order_relaxed);
+              total_.store(total, std::memory_order_relaxed);
+          }) {}
+    const anshou::RunControl& control() const { return control_; }
+
+private:
+    std::stop_source stop_;
+    std::atomic<std::uint64_t> done_{0}, total_{0};
+    anshou::RunControl control_;
+};
+
+// A plain transform into a new file: the inputs, and the reporter row.
+void transformPath(const fs::path& from, const fs::path& to,
+                   const anshou::RunControl& control = anshou::noRunControl()) {
     File source = File::open(from, File::Mode::Read);
     File destination = anshou::RecreateEmpty(to);
-    anshou::TransformFile(source, destination, benchKey());
+    anshou::TransformFile(source, destination, benchKey(), control);
     destination.close();
 }
 
 // The runs as the windows make them, flushes included.
-void encodeRun(const fs::path& chosen) {
-    anshou::EncodeFile(chosen, {{u"q1", u"a"}, {u"q2", u"b"}}, benchKey());
+void encodeRun(const fs::path& chosen, const anshou::RunControl& control) {
+    anshou::EncodeFile(chosen, {{u"q1", u"a"}, {u"q2", u"b"}}, benchKey(), control);
 }
-void restoreRun(const fs::path& questionFile) {
-    anshou::RestoreFile(anshou::ResolveRestorePaths(questionFile), benchKey());
+void restoreRun(const fs::path& questionFile, const anshou::RunControl& control) {
+    anshou::RestoreFile(anshou::ResolveRestorePaths(questionFile), benchKey(), control);
 }
 
 // The child side of a row: one operation, then its peak memory on stdout.
 int runOnly(int argc, char** argv) {
     const std::string what = argv[2];
+    const WindowLikeControl watched;
     if (what == "encode" && argc == 4) {
-        encodeRun(argv[3]);
+        encodeRun(argv[3], watched.control());
     } else if (what == "restore" && argc == 4) {
-        restoreRun(argv[3]);
+        restoreRun(argv[3], watched.control());
+    } else if (what == "transform" && argc == 5) {
+        transformPath(argv[3], argv[4], watched.control());
+    } else if (what == "transform-unwatched" && argc == 5) {
+        transformPath(argv[3], argv[4]);
     } else if (what == "compare" && argc == 5) {
         // Identical files give the no-data line alone.
-        if (anshou::CompareFiles(argv[3], argv[4]).size() != 1) {
+        if (anshou::CompareFiles(argv[3], argv[4], watched.control()).size() != 1) {
             std::cerr << "anshou_bench: " << argv[3] << " and " << argv[4] << " differ\n";
             return 3;
         }
     } else if (what == "obliterate" && argc == 4) {
-        anshou::ObliterateFile(argv[3]);
+        anshou::ObliterateFile(argv[3], nullptr, watched.control());
     } else {
         return 2;
     }
@@ -152,6 +178,14 @@ std::vector<bench::Row> rowsFor(const Files& f, std::int64_t size) {
              bench::warmCache(f.twin);
          },
          0.50},
+        // The cost of progress and stop checks: the same transform without them.
+        {"encode: reporter on / off", ours({"transform", f.source, f.encoded}),
+         {ours({"transform-unwatched", f.source, f.encoded})},
+         [f] {
+             bench::removeIfPresent(f.encoded);
+             bench::warmCache(f.source);
+         },
+         std::nullopt},
         {"obliterate vs dd + rm", ours({"obliterate", f.victim}),
          {ddZeros(f.victim, size), {"rm", f.victim}}, freshVictim, 1.10},
         {"obliterate vs shred", ours({"obliterate", f.victim}), {{"shred", "-n", "0", "-z", "-u", f.victim}},

@@ -68,14 +68,21 @@ CompareWindow::CompareWindow(DialogService& dialogs, QWidget* parent)
     connect(Command1, &QPushButton::clicked, this, &CompareWindow::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &CompareWindow::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &CompareWindow::Command3_Click);
+    setUpDesktopIntegration();
 }
 
 void CompareWindow::chooseInto(QLabel* label, const QString& title) {
-    const QString path = dialogs_.ChooseFile(this, kAllFilesFilter, title);
-    if (!path.isEmpty() && !namesPathExactly(path))
+    takeFile(label, dialogs_.ChooseFile(this, kAllFilesFilter, title));
+}
+
+void CompareWindow::takeFile(QLabel* label, const QString& path) {
+    if (!path.isEmpty() && !namesPathExactly(path)) {
         dialogs_.ShowMessage(this, inexactPathText(path), MessageStyle::OkOnly);
-    else if (!path.isEmpty())
+    } else if (!path.isEmpty()) {
         label->setText(path);
+        // A screen reader reads the path after the side's name.
+        label->setAccessibleDescription(path);
+    }
     jyouken();
 }
 
@@ -95,9 +102,11 @@ void CompareWindow::Command3_Click() {
     List1->clear();
     std::vector<std::u16string> lines;
     // The cursor waits while the files are read; the caption stays.
-    if (!runFileOperation(this, dialogs_, QString(), [&] {
-            lines = CompareFiles(pathFromQString(Label1->text()), pathFromQString(Label2->text()));
-        }))
+    // The paths are read here: the work runs off this thread and touches no widget.
+    const auto first = pathFromQString(Label1->text());
+    const auto second = pathFromQString(Label2->text());
+    if (!runFileOperation(this, dialogs_, QString(), RunKind::Comparison,
+                          [&](const RunControl& control) { lines = CompareFiles(first, second, control); }))
         return;
     for (const auto& line : lines) List1->addItem(fromU16(line));
     // The summing-up line is the last one; selecting it brings it into view.

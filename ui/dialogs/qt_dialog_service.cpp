@@ -1,5 +1,7 @@
 #include "qt_dialog_service.hpp"
 
+#include "dialog_fitting.hpp"
+
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -39,6 +41,7 @@ QString QtDialogService::ChooseFile(QWidget* parent, const QString& filter, cons
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(toQtNameFilter(filter));
     dialog.setWindowModality(Qt::ApplicationModal);
+    fitFileDialog(dialog);
     if (!workingFolderHasExactText()) {
         const QString home = QDir::homePath();
         const bool homeExact = QFile::decodeName(QFile::encodeName(home)) == home &&
@@ -62,10 +65,12 @@ int QtDialogService::ShowMessage(QWidget* parent, const QString& text, MessageSt
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         // Enter must not destroy a file by accident.
         box.setDefaultButton(QMessageBox::No);
+        keepTitleWhole(box);
         return box.exec() == QMessageBox::Yes ? kAnswerYes : kAnswerNo;
     }
     box.setIcon(QMessageBox::NoIcon);
     box.setStandardButtons(QMessageBox::Ok);
+    keepTitleWhole(box);
     box.exec();
     return kAnswerOk;
 }

@@ -155,11 +155,15 @@ void MainWindow::buildControls() {
     connect(command5_, &QPushButton::clicked, this, [this] { openChildWindow(factories_.restore); });
     connect(command6_, &QPushButton::clicked, this, [this] { openChildWindow(factories_.compare); });
     connect(command7_, &QPushButton::clicked, this, &MainWindow::obliterate);
+    setUpDesktopIntegration();
 }
 
 void MainWindow::chooseFile() {
-    const QString path =
-        dialogs_.ChooseFile(this, QStringLiteral("全てのファイル|*.*"), QStringLiteral("ﾌｧｲﾙを選択"));
+    takeChosenFile(
+        dialogs_.ChooseFile(this, QStringLiteral("全てのファイル|*.*"), QStringLiteral("ﾌｧｲﾙを選択")));
+}
+
+void MainWindow::takeChosenFile(const QString& path) {
     if (!path.isEmpty() && !namesPathExactly(path)) {
         dialogs_.ShowMessage(this, inexactPathText(path), MessageStyle::OkOnly);
     } else if (!path.isEmpty()) {
@@ -209,10 +213,13 @@ void MainWindow::encode() {
         dialogs_.ShowMessage(this, QStringLiteral("解答がすべて空のため、暗証化できません。"), MessageStyle::OkOnly);
         return;
     }
+    // The label holds only texts that name a path exactly (see takeChosenFile);
+    // the path is taken here, since the work runs off this thread.
+    const auto chosen = pathFromQString(label1_->text());
     // Both files are written and put in place in one run, so nothing of the
     // earlier pair changes unless the whole new pair is on the disk.
-    if (!runFileOperation(this, dialogs_, runningCaption(),
-                          [&] { EncodeFile(pathFromQString(label1_->text()), entries, *key); }))
+    if (!runFileOperation(this, dialogs_, runningCaption(), RunKind::Encoding,
+                          [&](const RunControl& control) { EncodeFile(chosen, entries, *key, control); }))
         return;
     dialogs_.ShowMessage(this, QStringLiteral("正常終了しました。"), MessageStyle::OkOnly);
 }
@@ -225,8 +232,14 @@ void MainWindow::openChildWindow(const ChildWindowFactory& factory) {
     if (child_ || !factory) return;
     child_ = factory();
     connect(child_, &ChildWindow::unloaded, this, [this] { setEnabled(true); });
-    child_->show();
+    child_->showOver(*this);
     setEnabled(false);
+}
+
+ChildWindow* MainWindow::openRestoreWindow() {
+    if (child_) return nullptr;
+    openChildWindow(factories_.restore);
+    return child_;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
