@@ -38,22 +38,17 @@ std::optional<PathEntry> entryOf(int fd, const char* path) {
 }
 
 Found inspect(const fs::path& output) {
-    struct stat st{};
-    if (::lstat(output.c_str(), &st) != 0) {
-        if (errno == ENOENT) return {};
-        throw FileError(FileOp::Inspect, output, errno);
-    }
     const auto entry = entryOf(AT_FDCWD, output.c_str());
     if (!entry) {
         if (errno == ENOENT) return {};
         throw FileError(FileOp::Inspect, output, errno);
     }
-    Found found{*entry, std::nullopt};
+    const Found found{*entry, std::nullopt};
     // What the user sees under the name: the file a link leads to.
-    struct stat seen = st;
-    if (S_ISLNK(st.st_mode) && ::stat(output.c_str(), &seen) != 0) {
+    struct stat seen{};
+    if (::stat(output.c_str(), &seen) != 0) {
         // A dangling link (or a loop of links) guards no file.
-        if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) return found;
+        if (entry->type == S_IFLNK && (errno == ENOENT || errno == ELOOP || errno == ENOTDIR)) return found;
         throw FileError(FileOp::Inspect, output, errno);
     }
     if (S_ISDIR(seen.st_mode)) throw FileError(FileOp::Create, output, EISDIR);
@@ -64,8 +59,8 @@ Found inspect(const fs::path& output) {
     // Root passes every permission check; a file nobody may write still
     // says its owner wants it kept.
     if (::geteuid() == 0 && (seen.st_mode & 0222) == 0) throw FileError(FileOp::Write, output, EACCES);
-    if (S_ISREG(seen.st_mode)) found.mode = seen.st_mode & 0777;
-    return found;
+    if (!S_ISREG(seen.st_mode)) return found;
+    return {found.entry, seen.st_mode & 0777};
 }
 
 // umask() can only be read by setting it, which races with other threads;
