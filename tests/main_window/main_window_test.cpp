@@ -453,6 +453,13 @@ private slots:
         QCOMPARE(shown[0].text, inexactPathText(path));
         QVERIFY(shown[0].text.contains(QStringLiteral("名前を正確に扱えません")));
         QCOMPARE(pathLabel()->text(), QStringLiteral("/tmp/earlier.doc"));
+
+        // Nor is such a path offered for obliteration: refused before the question.
+        dialogs->queueFile(path);
+        click("Command7");
+        const auto refused = dialogs->takeMessages();
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(refused[0].text, inexactPathText(path));
     }
 
     void otherWindowsOpenOneAtATimeAndReenableTheMainWindow() {
