@@ -133,6 +133,7 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
     : output_(std::move(other.output_)),
       working_(std::move(other.working_)),
       made_(other.made_),
+      mode_(other.mode_),
       file_(std::move(other.file_)),
       replace_(other.replace_),
       agreed_(other.agreed_) {
@@ -179,8 +180,7 @@ StagedFile StagedFile::make(const fs::path& output, Replace replace, const PathE
         }
         StagedFile staged(output, working, File::adopt(fd, output), replace, agreed);
         staged.made_ = entryOf(fd, "").value_or(PathEntry{});
-        if (::fchmod(fd, mode) != 0 && errno != EPERM && errno != ENOTSUP)
-            throw FileError(FileOp::Create, output, errno);
+        staged.mode_ = mode;
         return staged;
     }
 }
@@ -194,6 +194,10 @@ StagedFile::~StagedFile() {
 }
 
 void StagedFile::finish() {
+    // The final mode only now that the bytes are whole. A file system
+    // without modes (EPERM, ENOTSUP) keeps its own.
+    if (::fchmod(file_.descriptor(), mode_) != 0 && errno != EPERM && errno != ENOTSUP)
+        throw FileError(FileOp::Write, output_, errno);
     file_.sync();
     file_.close();
 }

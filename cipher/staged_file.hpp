@@ -74,7 +74,8 @@ public:
     const std::filesystem::path& output() const noexcept { return output_; }
     const std::filesystem::path& workingPath() const noexcept { return working_; }
 
-    // Flushes the working file's bytes to the disk (fdatasync) and closes it.
+    // Gives the working file its final mode, flushes its bytes to the disk
+    // (fdatasync) and closes it.
     void finish();
     // Checks the output again (the rules, and the agreed entry).
     void checkStillReplaceable() const;
@@ -90,6 +91,7 @@ private:
     std::filesystem::path output_;
     std::filesystem::path working_;  // empty once renamed or moved from
     PathEntry made_;                 // the working file this run created
+    mode_t mode_ = 0600;             // the new file's, set once its bytes are whole
     File file_;
     Replace replace_;
     PathEntry agreed_;
