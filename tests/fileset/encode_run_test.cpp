@@ -170,6 +170,10 @@ TEST(EncodeFileTest, LinksAtTheOutputsAreReplacedNeverWrittenThrough) {
     fs::create_symlink(dir / "elsewhere" / "questions", dir / "plan.doc.mon");
     // A dangling link must not make a file where it points.
     fs::create_symlink(dir / "elsewhere" / "nothing-yet", dir / "plan.doc.qu1");
+    // Another name of an earlier question file keeps its bytes: only the
+    // name at the output gets the new file.
+    spit(dir / "plan.doc.mon.old", "earlier questions");
+    fs::create_hard_link(dir / "plan.doc.mon.old", dir / "elsewhere" / "second-name");
 
     EncodeFile(dir / "plan.doc", kEntries, keyOf(u"k"));
 
@@ -179,6 +183,13 @@ TEST(EncodeFileTest, LinksAtTheOutputsAreReplacedNeverWrittenThrough) {
     EXPECT_EQ(modeOf(dir / "plan.doc.mon") & 0777, 0640u);
     EXPECT_EQ(slurp(dir / "elsewhere" / "questions"), "kept questions");
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "elsewhere" / "nothing-yet")));
+
+    // A hard link at the output: the other name keeps the earlier bytes.
+    fs::remove(dir / "plan.doc.mon");
+    fs::create_hard_link(dir / "plan.doc.mon.old", dir / "plan.doc.mon");
+    EncodeFile(dir / "plan.doc", kEntries, keyOf(u"k"));
+    EXPECT_EQ(slurp(dir / "plan.doc.mon"), "q1\r\nq2\r\n");
+    EXPECT_EQ(slurp(dir / "elsewhere" / "second-name"), "earlier questions");
 }
 
 TEST(EncodeFileTest, AnOutputThatMayNotBeReplacedStopsTheRunBeforeAnythingIsWritten) {
