@@ -2,12 +2,10 @@
 
 #include "cp932.hpp"
 
-#include <cassert>
-
 namespace anshou {
 
 AnswerKey::AnswerKey(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {
-    assert(!bytes_.empty());
+    if (bytes_.empty()) throw EmptyKeyError();
 }
 
 std::optional<AnswerKey> BuildAnswerKey(std::u16string_view answerText) {

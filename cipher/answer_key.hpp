@@ -5,14 +5,22 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
 namespace anshou {
 
+// A key of no bytes has nothing to cycle over a file; it is refused wherever
+// a key is made or used.
+class EmptyKeyError : public std::invalid_argument {
+public:
+    EmptyKeyError() : std::invalid_argument("the answer key holds no bytes") {}
+};
+
 class AnswerKey {
 public:
-    explicit AnswerKey(std::vector<std::uint8_t> bytes);  // bytes must not be empty
+    explicit AnswerKey(std::vector<std::uint8_t> bytes);  // throws EmptyKeyError for no bytes
 
     std::size_t size() const noexcept { return bytes_.size(); }
     std::uint8_t operator[](std::size_t index) const noexcept { return bytes_[index]; }

@@ -129,8 +129,18 @@ void writeBlocks(BlockRing& ring, File& destination) {
 
 }  // namespace
 
+namespace {
+
+// A key whose bytes were moved away has none left to cycle.
+std::size_t checkedKeySize(const AnswerKey& key) {
+    if (key.size() == 0) throw EmptyKeyError();
+    return key.size();
+}
+
+}  // namespace
+
 KeyPattern::KeyPattern(const AnswerKey& key)
-    : keySize_(key.size()),
+    : keySize_(checkedKeySize(key)),
       run_(keySize_ * ((kPatternRun + keySize_ - 1) / keySize_)),
       pattern_(run_ + keySize_ - 1) {
     for (std::size_t i = 0; i < pattern_.size(); ++i) pattern_[i] = key[i % keySize_];
@@ -148,7 +158,8 @@ std::size_t KeyPattern::apply(std::span<std::uint8_t> bytes, std::size_t phase) 
 }
 
 std::size_t transformBlock(std::span<std::uint8_t> block, const AnswerKey& key, std::size_t phase) {
-    return KeyPattern(key).apply(block, phase % key.size());
+    const KeyPattern pattern(key);
+    return pattern.apply(block, phase % pattern.keySize());
 }
 
 File RecreateEmpty(const std::filesystem::path& path) {

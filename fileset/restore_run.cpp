@@ -45,30 +45,6 @@ bool endsWithMonInAnyCase(const std::string& text) {
     return true;
 }
 
-// The exact path when something is there; else the one file beside it whose
-// name matches ignoring case. None, or several (no way to tell which was
-// meant), leave the exact path, which then counts as no encoded file.
-fs::path encodedFileIgnoringCase(const fs::path& exact) {
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(exact, error))) return exact;
-    const auto wanted = utf16Of(exact.filename());
-    if (!wanted) return exact;
-    const std::u16string wantedLower = lowerCased(*wanted);
-
-    std::optional<fs::path> match;
-    fs::directory_iterator entry(parentDirectory(exact), error);
-    for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
-        const fs::path name = entry->path().filename();
-        const auto text = utf16Of(name);
-        if (!text || lowerCased(*text) != wantedLower) continue;
-        std::error_code statError;
-        if (!fs::is_regular_file(entry->path(), statError)) continue;
-        if (match) return exact;
-        match = exact.parent_path() / name;
-    }
-    return match ? *match : exact;
-}
-
 // The restored bytes go to a new file beside the target first.
 struct NewFile {
     fs::path path;
@@ -124,7 +100,9 @@ RestorePaths ResolveRestorePaths(const fs::path& questionFile, const SameFileTes
     std::string kept = questionFile.native();
     if (endsWithMonInAnyCase(kept)) kept.resize(kept.size() - 4);
     const fs::path target(kept);
-    return {questionFile, target, encodedFileIgnoringCase(withSuffix(target, ".qu1"))};
+    // Exactly this name: where case tells files apart, a file whose name
+    // differs only in case belongs to another question file.
+    return {questionFile, target, withSuffix(target, ".qu1")};
 }
 
 std::optional<RestoreRefusal> checkRestore(const RestorePaths& paths,

@@ -30,9 +30,7 @@ bool sameFileOnDisk(const std::filesystem::path& a, const std::filesystem::path&
 // The file system is taken to ignore case when the lower-cased question-file
 // path differs from it and still names the question file (sameFile). Then
 // the lower-cased rule applies; otherwise the case is kept, the final ".mon"
-// is matched in any case, and the encoded file is target + ".qu1" or else
-// the single file in its folder whose name matches that ignoring case (none
-// or several such files: no encoded file).
+// is matched in any case, and the encoded file is exactly target + ".qu1".
 RestorePaths ResolveRestorePaths(const std::filesystem::path& questionFile,
                                  const SameFileTest& sameFile = sameFileOnDisk);
 

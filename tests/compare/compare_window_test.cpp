@@ -3,6 +3,7 @@
 #include "file_error_text.hpp"
 #include "paths.hpp"
 #include "scripted_dialogs.hpp"
+#include "shown_text.hpp"
 #include "temp_dir.hpp"
 
 #include <QLabel>
@@ -33,6 +34,7 @@ private slots:
     void compareButtonWaitsForBothFiles();
     void runListsTheLinesAndSelectsTheLast();
     void vanishedFileShowsTheReasonAndLeavesTheListEmpty();
+    void pathsShowAsPlainText();
 
 private:
     template <typename T>
@@ -211,6 +213,15 @@ void CompareWindowTest::vanishedFileShowsTheReasonAndLeavesTheListEmpty() {
     writeBytes(dir_->file("two"), "abc");
     control<QPushButton>("Command3")->click();
     QCOMPARE(listLines(), QStringList{QStringLiteral("条件に合うデータがありませんでした。")});
+}
+
+void CompareWindowTest::pathsShowAsPlainText() {
+    const QString first = QStringLiteral("/tmp/<h1>x</h1>/a");
+    const QString second = QStringLiteral("/tmp/<b>y</b> &amp;/b");
+    choose("Command1", first);
+    choose("Command2", second);
+    QCOMPARE(testing::shownText(control<QLabel>("Label1")), first);
+    QCOMPARE(testing::shownText(control<QLabel>("Label2")), second);
 }
 
 }  // namespace anshou

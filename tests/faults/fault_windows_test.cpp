@@ -559,6 +559,10 @@ private slots:
             QCOMPARE(shown.size(), 1);
             QCOMPARE(shown[0].text, QStringLiteral("正常終了しました。"));
             QCOMPARE(readBytes(dir->file("pipe.qu1")), std::string());
+        } else if (window == "restore") {
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown[0].text, QStringLiteral("問題ファイル「") + pathToQString(pipe) +
+                                        QStringLiteral("」には問題がありません。"));
         } else {
             QCOMPARE(shown.size(), 0);
         }

@@ -4,8 +4,10 @@
 #include "caption_recorder.hpp"
 #include "child_window.hpp"
 #include "cp932.hpp"
+#include "line_break_input.hpp"
 #include "main_window.hpp"
 #include "scripted_dialogs.hpp"
+#include "shown_text.hpp"
 #include "temp_dir.hpp"
 
 #include <QGroupBox>
@@ -265,6 +267,64 @@ private slots:
         QCOMPARE(answer()->text(), QString());
         QCOMPARE(QApplication::focusWidget(), question());
         QVERIFY(dialogs->messages.isEmpty());
+    }
+
+    void lineBreaksNeverEnterTheBoxes_data() { addLineBreakRows(); }
+
+    void lineBreaksNeverEnterTheBoxes() {
+        showActive();
+        for (QLineEdit* box : {question(), answer()}) {
+            checkLineBreakRow(box);
+            if (QTest::currentTestFailed()) {
+                qWarning("in %s", qPrintable(box->objectName()));
+                return;
+            }
+        }
+    }
+
+    void pastedLinesEncodeAsTheyShow() {
+        TempDir dir;
+        writeBytes(dir.file("memo.txt"), std::string(8, '\0'));
+        chooseFile(dir.qfile(QStringLiteral("memo.txt")));
+        // A question copied with its line end, and an answer copied from two lines.
+        enterText(question(), QStringLiteral("paste"), QStringLiteral("好きな色は？\r\n"));
+        enterText(answer(), QStringLiteral("paste"), QStringLiteral("A"));
+        click("Command2");
+        enterText(question(), QStringLiteral("input method"), QStringLiteral("q2\nq3"));
+        enterText(answer(), QStringLiteral("paste"), QStringLiteral("b\r\nsecond line"));
+        click("Command2");
+        QCOMPARE(listLines(), (QStringList{QStringLiteral("好きな色は？\nA"), QStringLiteral("q2\nb")}));
+        click("Command4");
+        QCOMPARE(dialogs->takeMessages().size(), 1);
+        QCOMPARE(readBytes(dir.file("memo.txt.mon")), cp932::encode(u"好きな色は？") + "\r\nq2\r\n");
+        QCOMPARE(readBytes(dir.file("memo.txt.qu1")), std::string("AbAbAbAb"));
+    }
+
+    void aRunWithoutAKeyChangesNothing() {
+        TempDir dir;
+        writeBytes(dir.file("a.txt"), "abc");
+        chooseFile(dir.qfile(QStringLiteral("a.txt")));
+        addEntry("q", "a");
+        // A line without an answer, which the boxes can no longer make.
+        list()->item(0)->setData(Qt::UserRole, QStringLiteral("q\n"));
+        CaptionRecorder recorder(window.get());
+        click("Command4");
+        const auto shown = dialogs->takeMessages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("解答がすべて空のため、暗証化できません。"));
+        QCOMPARE(shown[0].style, MessageStyle::OkOnly);
+        QVERIFY(recorder.captions.isEmpty());
+        QVERIFY(!std::filesystem::exists(dir.file("a.txt.mon")));
+        QVERIFY(!std::filesystem::exists(dir.file("a.txt.qu1")));
+        QCOMPARE(readBytes(dir.file("a.txt")), std::string("abc"));
+    }
+
+    void thePathShowsAsPlainText() {
+        const QString path = QStringLiteral("/tmp/<h1>x</h1>/<b>a</b> &amp; b");
+        chooseFile(path);
+        QCOMPARE(shownText(pathLabel()), path);
+        showActive();
+        QCOMPARE(shownToolTip(pathLabel()), path);
     }
 
     void deletingRemovesOnlyTheSelectedLine_data() {

@@ -138,31 +138,16 @@ TEST(ResolveRestorePathsTest, TellsTheCaseRuleFromTheFilesOnDisk) {
     EXPECT_EQ(ResolveRestorePaths(question).target, folder.path() / "Report.DOC");
 }
 
-TEST(ResolveRestorePathsTest, FindsTheEncodedFileInAnyCaseUnlessThatIsAmbiguous) {
-    struct Case {
-        const char* name;
-        std::vector<std::string> files;  // beside Notes.TXT.mon
-        std::string encoded;             // what the restoration reads
-    };
-    const Case cases[] = {
-        {"exact", {"Notes.TXT.qu1", "notes.txt.qu1"}, "Notes.TXT.qu1"},
-        {"other case", {"NOTES.txt.QU1"}, "NOTES.txt.QU1"},
-        {"several others: none taken", {"notes.txt.qu1", "NOTES.TXT.QU1"}, "Notes.TXT.qu1"},
-        {"none", {"Notes.TXT.qu2", "Notes.TXT"}, "Notes.TXT.qu1"},
-    };
-    for (const auto& c : cases) {
-        TempDir dir;
-        writeBytes(dir.file("Notes.TXT.mon"), "q\r\n");
-        for (const auto& name : c.files) writeBytes(dir.file(name), "x");
-        const RestorePaths paths = ResolveRestorePaths(dir.file("Notes.TXT.mon"), kCaseSensitive);
-        EXPECT_EQ(paths.target, dir.file("Notes.TXT")) << c.name;
-        EXPECT_EQ(paths.encoded, dir.file(c.encoded)) << c.name;
-    }
-    // A folder is no encoded file, whatever its name.
+TEST(ResolveRestorePathsTest, NeverTakesTheEncodedFileOfAnotherCase) {
+    // Notes.TXT lost its encoded file; notes.txt is another pair beside it.
     TempDir dir;
-    fs::create_directory(dir.file("NOTES.TXT.QU1"));
-    EXPECT_EQ(ResolveRestorePaths(dir.file("Notes.TXT.mon"), kCaseSensitive).encoded,
-              dir.file("Notes.TXT.qu1"));
+    writeBytes(dir.file("Notes.TXT.mon"), "q\r\n");
+    writeBytes(dir.file("notes.txt.mon"), "q\r\n");
+    writeBytes(dir.file("notes.txt.qu1"), "the other pair's bytes");
+    const RestorePaths paths = ResolveRestorePaths(dir.file("Notes.TXT.mon"), kCaseSensitive);
+    EXPECT_EQ(paths.target, dir.file("Notes.TXT"));
+    EXPECT_EQ(paths.encoded, dir.file("Notes.TXT.qu1"));
+    EXPECT_EQ(checkRestore(paths, keyOf("k")), RestoreRefusal::NoEncodedFile);
 }
 
 TEST(CheckRestoreTest, RefusesBeforeAnythingIsTouched) {

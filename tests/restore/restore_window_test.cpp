@@ -8,7 +8,9 @@
 #include "question_file.hpp"
 #include "restore_window.hpp"
 #include "caption_recorder.hpp"
+#include "line_break_input.hpp"
 #include "scripted_dialogs.hpp"
+#include "shown_text.hpp"
 #include "temp_dir.hpp"
 
 #include <QLabel>
@@ -32,6 +34,10 @@ namespace {
 const QString kOpeningText = QStringLiteral("問題ファイルを読み込んでください。");
 const QString kFinishedText = QStringLiteral(
     "すべての問題は終了しました。\n復元して良いなら [ 復元開始 ] をクリックしてください。");
+
+QString noQuestionsText(const QString& questionFile) {
+    return QStringLiteral("問題ファイル「") + questionFile + QStringLiteral("」には問題がありません。");
+}
 
 std::string randomBytes(std::size_t length, unsigned seed) {
     std::mt19937 generator(seed);
@@ -213,11 +219,13 @@ private slots:
         QTest::newRow("reload when finished") << "3ccc1" << true << false << false << "問題 1" << "only" << "";
         QTest::newRow("no text at opening") << "e" << false << false << false << "" << open << "";
         QTest::newRow("empty line at opening") << "b" << false << false << false << "" << open << "";
-        QTest::newRow("no text mid-walk") << "3cte" << true << true << false << "問題 2" << "q2" << "typed";
-        QTest::newRow("no text when finished") << "3ccce" << false << true << false << done << fin << "";
-        QTest::newRow("empty line when finished") << "3cccb" << false << true << false << done << fin << "";
-        QTest::newRow("no text, back") << "3ccce<" << true << true << false << "問題 3" << "q3" << "a3";
-        QTest::newRow("no text, back, confirm") << "3ccce<c" << false << true << true << done << fin << "";
+        // A file without questions ends the walk: no button but the load acts.
+        QTest::newRow("no text mid-walk") << "3cte" << false << false << false << "" << open << "";
+        QTest::newRow("no text when finished") << "3ccce" << false << false << false << "" << open << "";
+        QTest::newRow("empty line when finished") << "3cccb" << false << false << false << "" << open << "";
+        QTest::newRow("no text, back") << "3ccce<" << false << false << false << "" << open << "";
+        QTest::newRow("no text, back, confirm") << "3ccce<c" << false << false << false << "" << open << "a";
+        QTest::newRow("no text, then questions") << "3ccce1" << true << false << false << "問題 1" << "only" << "";
         QTest::newRow("cancel mid-walk") << "3ctx" << true << true << false << "問題 2" << "q2" << "typed";
         QTest::newRow("cancel when finished") << "3cccx" << false << true << true << done << fin << "";
         QTest::newRow("vanished at opening") << "v" << false << false << false << "" << open << "";
@@ -246,10 +254,16 @@ private slots:
                                                    {'g', "gap.mon"},   {'l', "lf.mon"},
                                                    {'T', "twelve.mon"}, {'e', "empty.mon"},
                                                    {'b', "blank.mon"}, {'v', "vanished.mon"}};
+        QStringList expectedMessages;
         for (QChar step : steps) {
             const char c = step.toLatin1();
             if (files.count(c)) {
                 load(files.at(c));
+                const QString loaded = dir->qfile(QString::fromUtf8(files.at(c)));
+                if (c == 'v')
+                    expectedMessages << fileErrorText(FileError(FileOp::Open, dir->file("vanished.mon"), ENOENT));
+                else if (c == 'e' || c == 'b')
+                    expectedMessages << noQuestionsText(loaded);
             } else if (c == 'x') {
                 dialogs->queueCancel();
                 click("Command1");
@@ -271,18 +285,66 @@ private slots:
         QCOMPARE(label("Label2")->text(), number);
         QCOMPARE(label("Label1")->text(), question);
         QCOMPARE(answerBox()->text(), answer);
-        // Only the vanished file is reported.
+        // Only the vanished file and the files without questions are reported.
         const auto shown = dialogs->takeMessages();
-        QCOMPARE(shown.size(), int(steps.count(u'v')));
+        QStringList shownTexts;
         for (const auto& message : shown) {
-            QCOMPARE(message.text, fileErrorText(FileError(FileOp::Open, dir->file("vanished.mon"), ENOENT)));
+            shownTexts << message.text;
             QCOMPARE(message.style, MessageStyle::OkOnly);
             QCOMPARE(message.title, QString());
         }
+        QCOMPARE(shownTexts, expectedMessages);
         for (const auto& call : dialogs->fileCalls) {
             QCOMPARE(call.filter, QStringLiteral("問題ファイル(.mon)|*.mon"));
             QCOMPARE(call.title, QStringLiteral("ﾌｧｲﾙを選択"));
         }
+    }
+
+    void lineBreaksNeverEnterTheAnswerBox_data() { addLineBreakRows(); }
+
+    void lineBreaksNeverEnterTheAnswerBox() {
+        showActive();
+        checkLineBreakRow(answerBox());
+    }
+
+    void aPastedAnswerRestoresAsItShows() {
+        const fs::path chosen = dir->file("p.bin");
+        const std::string original = randomBytes(100, 5);
+        writeBytes(chosen, original);
+        encode(chosen, {{u"q1", u"ab"}, {u"q2", u"c"}});
+        fs::remove(chosen);
+        showActive();
+        load("p.bin.mon");
+        // Copied with the rest of a note: only its first line is the answer.
+        enterText(answerBox(), QStringLiteral("paste"), QStringLiteral("ab\r\nthe rest of the note"));
+        click("Command2");
+        enterText(answerBox(), QStringLiteral("paste"), QStringLiteral("c\n"));
+        click("Command2");
+        restore();
+        QCOMPARE(onlyMessage().text, QStringLiteral("正常終了しました。"));
+        QVERIFY(readBytes(chosen) == original);
+    }
+
+    void anotherPairsEncodedFileIsNeverUsed() {
+        // Two pairs whose names differ only in case; the first lost its encoded file.
+        writeBytes(dir->file("Report"), "the upper-case file");
+        encode(dir->file("Report"), {{u"q", u"upper"}});
+        writeBytes(dir->file("report"), "the lower-case file");
+        encode(dir->file("report"), {{u"q", u"lower"}});
+        fs::remove(dir->file("Report.qu1"));
+        load("Report.mon");
+        confirm(QStringLiteral("upper"));
+        const auto before = snapshot(dir->path());
+        restore();
+        QCOMPARE(onlyMessage().text, QStringLiteral("暗証化されたファイル「") + dir->qfile(QStringLiteral("Report.qu1")) +
+                                         QStringLiteral("」が見つからないため、復元できません。"));
+        QVERIFY(snapshot(dir->path()) == before);
+    }
+
+    void questionsShowAsPlainText() {
+        writeBytes(dir->file("tags.mon"), "<h1>x</h1> &amp; <b>y</b>\r\n");
+        load("tags.mon");
+        QCOMPARE(shownText(label("Label1")), QStringLiteral("<h1>x</h1> &amp; <b>y</b>"));
     }
 
     void walksPastTheRangeOfASixteenBitIndex() {
@@ -470,7 +532,7 @@ private slots:
         QTest::addColumn<QString>("restored");
         QTest::newRow("cancelled") << "cancel" << "first.bin";
         QTest::newRow("vanished") << "vanished" << "first.bin";
-        QTest::newRow("without questions") << "empty" << "other.bin";
+        QTest::newRow("without questions") << "empty" << "";
     }
 
     void laterChoicesDecideWhichFileIsRestored() {
@@ -493,13 +555,19 @@ private slots:
             QVERIFY(onlyMessage().text.contains(dir->qfile(QStringLiteral("other.bin.mon"))));
         } else {
             load("other.bin.mon");
-            QVERIFY(!button("Command3")->isEnabled());
+            QCOMPARE(onlyMessage().text, noQuestionsText(dir->qfile(QStringLiteral("other.bin.mon"))));
+            // Nothing of the first file's walk is left to act on.
+            for (const char* name : {"Command2", "Command3", "Command4"}) QVERIFY(!button(name)->isEnabled());
             back();
             confirm(QStringLiteral("k"));
+            restore();
+            QVERIFY(dialogs->takeMessages().isEmpty());
         }
-        QVERIFY(button("Command3")->isEnabled());
-        restore();
-        QCOMPARE(onlyMessage().text, QStringLiteral("正常終了しました。"));
+        if (!restored.isEmpty()) {
+            QVERIFY(button("Command3")->isEnabled());
+            restore();
+            QCOMPARE(onlyMessage().text, QStringLiteral("正常終了しました。"));
+        }
         for (const char* name : {"first.bin", "other.bin"}) {
             const bool expected = restored == QLatin1String(name);
             QCOMPARE(fs::exists(dir->file(name)), expected);

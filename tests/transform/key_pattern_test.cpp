@@ -54,5 +54,19 @@ TEST(TransformBlock, PiecesCarryingThePhaseEqualOneWholeBlock) {
     EXPECT_EQ(pieces, testing::referenceTransform(source, keyBytes));
 }
 
+// A key without bytes is refused where it is made and where it is used (a
+// key whose bytes were moved away is the only one left to try).
+TEST(EmptyKey, IsRefusedWhereverAKeyIsMadeOrUsed) {
+    EXPECT_THROW(AnswerKey(Bytes{}), EmptyKeyError);
+    AnswerKey key(Bytes{1, 2});
+    const AnswerKey taken = std::move(key);
+    ASSERT_EQ(key.size(), 0u);
+    EXPECT_THROW(KeyPattern{key}, EmptyKeyError);
+    Bytes block(4, 9);
+    EXPECT_THROW(transformBlock(block, key, 0), EmptyKeyError);
+    EXPECT_EQ(block, Bytes(4, 9));
+    EXPECT_EQ(taken.size(), 2u);
+}
+
 }  // namespace
 }  // namespace anshou

@@ -35,6 +35,17 @@ protected:
     std::filesystem::path destination = dir.file("source.bin.qu1");
 };
 
+TEST_F(TransformFileTest, AnEmptyKeyIsRefusedBeforeAnyByteIsWritten) {
+    writeAll(source, noise(100, 1));
+    AnswerKey key(Bytes{1});
+    const AnswerKey taken = std::move(key);
+    File in = File::open(source, File::Mode::Read);
+    File out = RecreateEmpty(destination);
+    EXPECT_THROW(TransformFile(in, out, key), EmptyKeyError);
+    out.close();
+    EXPECT_TRUE(readAll(destination).empty());
+}
+
 struct SizeCase {
     const char* name;
     std::size_t keySize;

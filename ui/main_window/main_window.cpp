@@ -8,6 +8,7 @@
 #include "obliteration_command.hpp"
 #include "paths.hpp"
 #include "question_file.hpp"
+#include "single_line_edit.hpp"
 #include "twips.hpp"
 
 #include <QCloseEvent>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTextDocument>
 
 namespace anshou {
 
@@ -78,6 +80,8 @@ void MainWindow::buildControls() {
 
     label1_ = new QLabel(this);
     label1_->setObjectName(QStringLiteral("Label1"));
+    // A path is shown as it is, never read as markup.
+    label1_->setTextFormat(Qt::PlainText);
     label1_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label1_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     placeInTwips(label1_, 960, 420, 6135, 255);
@@ -102,7 +106,7 @@ void MainWindow::buildControls() {
     label2_ = makeCaptionLabel(frame1_, "Label2", QStringLiteral("問題"));
     placeInTwips(label2_, 240, 3255, 495, 255);
 
-    text1_ = new QLineEdit(frame1_);
+    text1_ = new SingleLineEdit(frame1_);
     text1_->setObjectName(QStringLiteral("Text1"));
     text1_->setFont(controlFont);
     placeInTwips(text1_, 840, 3240, 7095, 270);
@@ -110,7 +114,7 @@ void MainWindow::buildControls() {
     label3_ = makeCaptionLabel(frame1_, "Label3", QStringLiteral("解答"));
     placeInTwips(label3_, 240, 3615, 495, 255);
 
-    text2_ = new QLineEdit(frame1_);
+    text2_ = new SingleLineEdit(frame1_);
     text2_->setObjectName(QStringLiteral("Text2"));
     text2_->setFont(controlFont);
     placeInTwips(text2_, 840, 3600, 7095, 270);
@@ -158,7 +162,8 @@ void MainWindow::chooseFile() {
         dialogs_.ChooseFile(this, QStringLiteral("全てのファイル|*.*"), QStringLiteral("ﾌｧｲﾙを選択"));
     if (!path.isEmpty()) {
         label1_->setText(path);
-        label1_->setToolTip(path);
+        // A tool tip would read the path as markup where it looks like some.
+        label1_->setToolTip(Qt::convertFromPlainText(path, Qt::WhiteSpaceNoWrap));
     }
     if (!label1_->text().isEmpty() && list1_->count() > 0) command4_->setEnabled(true);
     text1_->setFocus();
@@ -198,11 +203,15 @@ void MainWindow::encode() {
         entries.push_back(splitEntryLine(toU16(list1_->item(row)->data(kEntryRole).toString())));
     const auto chosen = pathFromQString(label1_->text());
 
-    // The question file is complete before the key is built and the caption changes.
+    // Checked before any file is written: without a key the run changes nothing.
+    const std::optional<AnswerKey> key = BuildAnswerKey(joinAnswers(entries));
+    if (!key) {
+        dialogs_.ShowMessage(this, QStringLiteral("解答がすべて空のため、暗証化できません。"), MessageStyle::OkOnly);
+        return;
+    }
+    // The question file is complete before the caption changes.
     if (!runFileOperation(this, dialogs_, QString(), [&] { WriteQuestionFile(chosen, entries); }))
         return;
-    // Every entry has an answer, so the key is never empty.
-    const std::optional<AnswerKey> key = BuildAnswerKey(joinAnswers(entries));
     if (!runFileOperation(this, dialogs_, runningCaption(), [&] { EncodeFile(chosen, *key); }))
         return;
     dialogs_.ShowMessage(this, QStringLiteral("正常終了しました。"), MessageStyle::OkOnly);

@@ -8,6 +8,7 @@
 #include "paths.hpp"
 #include "question_file.hpp"
 #include "restore_run.hpp"
+#include "single_line_edit.hpp"
 #include "twips.hpp"
 
 #include <QLabel>
@@ -70,7 +71,7 @@ RestoreWindow::RestoreWindow(DialogService& dialogs, QWidget* parent)
     Label1->setWordWrap(true);
     placeInTwips(Label1, 240, 1200, 5415, 495);
 
-    Text1 = new QLineEdit(this);
+    Text1 = new SingleLineEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     placeInTwips(Text1, 120, 1920, 5535, 270);
 
@@ -129,13 +130,23 @@ void RestoreWindow::Command1_Click() {
 }
 
 void RestoreWindow::main_r(std::vector<std::u16string> questions) {
-    // A file without questions leaves an open walk as it stands.
-    if (questions.empty()) return;
+    // Every load replaces the whole walk: answers held for an earlier file
+    // would restore this file's target with that file's key.
     Questions = std::move(questions);
     Answers.assign(Questions.size(), std::u16string());
     CurrentIndex = 0;
-    Command2->setEnabled(true);
+    Command2->setEnabled(!Questions.empty());
     Command4->setEnabled(false);
+    if (Questions.empty()) {
+        Label2->clear();
+        Form_Load();
+        Text1->clear();
+        dialogs_.ShowMessage(this,
+                             QStringLiteral("問題ファイル「") + QuestionFilePath +
+                                 QStringLiteral("」には問題がありません。"),
+                             MessageStyle::OkOnly);
+        return;
+    }
     syutudai();
 }
 

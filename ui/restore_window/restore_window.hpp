@@ -33,15 +33,16 @@ private:
     void Command4_Click();  // back to the previous question
     void Command3_Click();  // restore
 
-    // Starts the walk over the questions read, if there are any.
+    // Starts the walk over the questions read; a file without any ends the
+    // walk that was open and says so.
     void main_r(std::vector<std::u16string> questions);
     // Shows the question at CurrentIndex with its held answer.
     void syutudai();
 
     DialogService& dialogs_;
 
-    // The walk. Questions is never empty once a file with questions was read;
-    // CurrentIndex equals its size in the finished state.
+    // The walk: the questions of the file read last, empty when it held none;
+    // CurrentIndex equals their count in the finished state.
     QString QuestionFilePath;
     std::vector<std::u16string> Questions;
     std::vector<std::u16string> Answers;
