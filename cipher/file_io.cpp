@@ -36,21 +36,25 @@ File File::open(const std::filesystem::path& path, Mode mode) {
         flags |= O_WRONLY | O_CREAT | O_EXCL;
         op = FileOp::Create;
         break;
+    // A device may wait in open; what is opened is checked before any use.
+    case Mode::ReadWriteExistingNoFollow: flags |= O_RDWR | O_NOFOLLOW | O_NONBLOCK; break;
     }
     int fd;
     do {
         fd = ::open(path.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) throw FileError(op, path, errno);
+    File file(fd, path);
     // Reads wait for data as usual; only the open must not.
-    if (mode == Mode::Read) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    // A directory opens for reading on POSIX; it is never a file we can use.
+    if (flags & O_NONBLOCK) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     struct stat st{};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        throw FileError(op, path, EISDIR);
-    }
-    return File(fd, path);
+    if (::fstat(fd, &st) != 0) throw FileError(FileOp::Inspect, path, errno);
+    // A directory opens for reading on POSIX; it is never a file we can use.
+    if (S_ISDIR(st.st_mode)) throw FileError(op, path, EISDIR);
+    // Read to its end, a device such as /dev/zero or a pipe fed without end
+    // would never stop, and an idle pipe would hold the read for good.
+    if (mode == Mode::Read && !S_ISREG(st.st_mode)) throw FileError(op, path, ENOTSUP);
+    return file;
 }
 
 File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
@@ -76,9 +80,13 @@ std::int64_t File::size() const {
 }
 
 bool File::isRegularFile() const {
+    return S_ISREG(status().st_mode);
+}
+
+struct stat File::status() const {
     struct stat st{};
     if (::fstat(fd_, &st) != 0) throw FileError(FileOp::Inspect, path_, errno);
-    return S_ISREG(st.st_mode);
+    return st;
 }
 
 std::size_t File::read(std::span<std::uint8_t> buffer) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <span>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace anshou {
 
@@ -32,9 +33,15 @@ private:
 class File {
 public:
     enum class Mode {
-        Read,             // existing file, read only
+        // Existing regular file, read only; a link to one is followed. Any
+        // other kind (a device, a pipe, a socket) fails with ENOTSUP: it may
+        // never end, or never answer.
+        Read,
         ReadWriteCreate,  // read and write, created empty when missing, never truncated
         CreateNew,        // write, must not exist yet (O_EXCL)
+        // Existing file, read and write, never created; a symbolic link at
+        // the path itself fails with ELOOP instead of being followed.
+        ReadWriteExistingNoFollow,
     };
 
     File() = default;
@@ -52,6 +59,8 @@ public:
 
     // Current length in bytes.
     std::int64_t size() const;
+    // The file's status as the system reports it now.
+    struct stat status() const;
     // False for devices, pipes and sockets.
     bool isRegularFile() const;
     // Fills as much of buffer as the file still holds; fewer bytes only at the end.

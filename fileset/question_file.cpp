@@ -79,14 +79,19 @@ void WriteQuestionFile(const std::filesystem::path& chosen,
 
 std::vector<std::u16string> ReadQuestionFile(const std::filesystem::path& questionFile) {
     File file = File::open(questionFile, File::Mode::Read);
+    if (file.size() > kMaxQuestionFileBytes) throw FileError(FileOp::Read, questionFile, EFBIG);
     std::vector<std::u16string> lines;
     std::string line;         // bytes of the line being read
     bool lineOpen = false;    // a line has begun (even an empty one)
     bool afterCr = false;     // an LF right after a CR belongs to that CR
     // Filled by every read before use, so it need not be zeroed.
     const std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[kBlockSize]);
+    std::int64_t total = 0;
     for (;;) {
         const std::size_t got = file.read({block.get(), kBlockSize});
+        // A size said at opening is not a promise: the file may have grown.
+        total += static_cast<std::int64_t>(got);
+        if (total > kMaxQuestionFileBytes) throw FileError(FileOp::Read, questionFile, EFBIG);
         for (std::size_t i = 0; i < got; ++i) {
             const char byte = static_cast<char>(block[i]);
             if (afterCr) {

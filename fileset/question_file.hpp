@@ -2,6 +2,7 @@
 // The question file beside a chosen file: its questions, one line each, in
 // code page 932, every line ended by CR LF. It never holds an answer.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -30,9 +31,15 @@ std::filesystem::path encodedFilePathFor(const std::filesystem::path& chosen);
 void WriteQuestionFile(const std::filesystem::path& chosen,
                        const std::vector<QuestionEntry>& entries);
 
+// Questions are short: a larger question file is no question file, and is
+// refused before it is read.
+inline constexpr std::int64_t kMaxQuestionFileBytes = 16 * 1024 * 1024;
+
 // The questions of a question file, in file order. Lines end at CR or CR LF
 // (a lone LF stays inside its line); a file with no text, or with one empty
-// line only, holds no questions.
+// line only, holds no questions. Only a regular file is read (FileError
+// ENOTSUP otherwise), and only up to kMaxQuestionFileBytes (FileError EFBIG
+// beyond).
 std::vector<std::u16string> ReadQuestionFile(const std::filesystem::path& questionFile);
 
 }  // namespace anshou

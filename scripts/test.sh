@@ -42,11 +42,12 @@ if [ -x "$root/scripts/e2e.sh" ]; then
 fi
 
 # A test that could not run here (no mount namespace in a chroot or a
-# container, say) shows as skipped, not as passed.
+# container, no memory cap under AddressSanitizer) shows as skipped, not as
+# passed.
 skipped="$({ grep -h '(Skipped)' "$root/out/test/ctest-output.txt" "$root/out/asan/ctest-output.txt" || true; } |
     sed 's/^[[:space:]]*[0-9]* - //' | sort -u)"
 if [ -n "$skipped" ]; then
-    step "all tests that ran passed; these were skipped, as they cannot run on this system:"
+    step "all tests that ran passed; these were skipped, as they cannot run here (ctest -V -R NAME says why):"
     printf '%s\n' "$skipped"
 else
     step "all tests passed"

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace anshou {
@@ -155,6 +157,28 @@ TEST(CompareFiles, ComparesPastTwoGibibytes) {
               (Lines{u"Id 483651 : 00 - 07", countLine(1)}));
 }
 
+// A /proc file says its size is 0 and still holds bytes; a link to a file
+// compares as that file.
+TEST(CompareFiles, ReadsEachFileToItsEndWhateverItsSizeSaid) {
+    const std::filesystem::path proc = "/proc/self/cmdline";
+    std::ifstream in(proc, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(bytes.size(), 2u);
+    ASSERT_EQ(std::filesystem::file_size(proc), 0u);
+    TempDir dir;
+    std::string changed = bytes;
+    changed[1] = static_cast<char>(changed[1] ^ 0x20);
+    writeBytes(dir.file("changed"), changed);
+    writeBytes(dir.file("copy"), bytes);
+    std::filesystem::create_symlink(dir.file("copy"), dir.file("link"));
+
+    EXPECT_EQ(CompareFiles(proc, dir.file("link")), Lines{kNoData});
+    EXPECT_EQ(CompareFiles(dir.file("changed"), proc),
+              (Lines{u"Id 000002 : " + Bcd(static_cast<std::uint8_t>(changed[1])) + u" - " +
+                         Bcd(static_cast<std::uint8_t>(bytes[1])),
+                     countLine(1)}));
+}
+
 TEST(CompareFiles, FileThatCannotBeOpenedThrowsNamingIt) {
     TempDir dir;
     writeBytes(dir.file("here"), "x");
@@ -163,10 +187,15 @@ TEST(CompareFiles, FileThatCannotBeOpenedThrowsNamingIt) {
         std::filesystem::path first, second, failing;
         int errorCode;
     };
+    // Read to its end, /dev/zero would never stop and a pipe might never answer.
+    std::filesystem::create_symlink("/dev/zero", dir.file("zeros"));
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
     const Case cases[] = {
         {dir.file("gone"), dir.file("here"), dir.file("gone"), ENOENT},
         {dir.file("here"), dir.file("gone"), dir.file("gone"), ENOENT},
         {dir.file("here"), dir.file("folder"), dir.file("folder"), EISDIR},
+        {dir.file("zeros"), dir.file("here"), dir.file("zeros"), ENOTSUP},
+        {dir.file("here"), dir.file("pipe"), dir.file("pipe"), ENOTSUP},
     };
     for (const Case& c : cases) {
         try {

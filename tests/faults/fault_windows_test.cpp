@@ -139,21 +139,31 @@ private:
     std::unique_ptr<ReadOnlyFolder> readOnly_;
 };
 
-// Opens the write end of a named pipe when a window is still stuck opening
-// it after a while, so that a test which would hang fails instead.
+// A named pipe, perhaps with a writer that holds it open and never writes.
+// When a window is still stuck on it after a while, the writer goes (or one
+// comes and goes at once), so that the window's open or read ends and a test
+// which would hang fails instead.
 class PipeRescuer {
 public:
-    explicit PipeRescuer(fs::path pipe)
-        : thread_([this, pipe = std::move(pipe)] {
+    PipeRescuer(fs::path pipe, bool idleWriter)
+        : idleWriter_(idleWriter ? ::open(pipe.c_str(), O_RDWR | O_CLOEXEC) : -1),
+          thread_([this, pipe = std::move(pipe)] {
               std::unique_lock lock(mutex_);
               if (changed_.wait_for(lock, std::chrono::seconds(5), [this] { return done_; })) return;
               rescued_ = true;
+              if (idleWriter_ >= 0) {
+                  ::close(idleWriter_);
+                  idleWriter_ = -1;
+                  return;
+              }
               // A reader waiting in open() lets this open succeed at once;
               // closing it again gives the reader an empty file.
               const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
               if (fd >= 0) ::close(fd);
           }) {}
     ~PipeRescuer() { finish(); }
+
+    bool writerHeld() const { return idleWriter_ >= 0; }
 
     // Stops watching; true when the window had to be rescued.
     bool finish() {
@@ -163,6 +173,8 @@ public:
         }
         changed_.notify_all();
         if (thread_.joinable()) thread_.join();
+        if (idleWriter_ >= 0) ::close(idleWriter_);
+        idleWriter_ = -1;
         return rescued_;
     }
 
@@ -171,6 +183,7 @@ private:
     std::condition_variable changed_;
     bool done_ = false;
     bool rescued_ = false;
+    int idleWriter_;
     std::thread thread_;
 };
 
@@ -474,8 +487,12 @@ private slots:
         QTest::addColumn<int>("op");
         QTest::addColumn<int>("errorCode");
         QTest::addColumn<int>("zeroed");  // bytes overwritten before the failure
-        QTest::newRow("read-only folder") << Fault::ReadOnly << int(FileOp::Open) << EROFS << 0;
-        QTest::newRow("write limit") << Fault::WriteLimit << int(FileOp::Write) << EFBIG << int(kWriteLimit);
+        QTest::addColumn<bool>("asked");  // the failure comes after the confirmation
+        // The file is opened before the question, so one that cannot be
+        // written is refused without asking.
+        QTest::newRow("read-only folder") << Fault::ReadOnly << int(FileOp::Open) << EROFS << 0 << false;
+        QTest::newRow("write limit") << Fault::WriteLimit << int(FileOp::Write) << EFBIG << int(kWriteLimit)
+                                     << true;
     }
 
     void obliterationFaults() {
@@ -483,6 +500,7 @@ private slots:
         QFETCH(int, op);
         QFETCH(int, errorCode);
         QFETCH(int, zeroed);
+        QFETCH(bool, asked);
         if (const QString why = whyNot(fault); !why.isEmpty()) QSKIP(qPrintable(why));
         FaultScene scene(fault, *dir);
         const fs::path secret = scene.file("秘密.txt");
@@ -492,11 +510,13 @@ private slots:
         const QString deleted = qpath(secret) + QStringLiteral("を削除しました。");
 
         dialogs->queueFile(qpath(secret));
-        dialogs->queueAnswer(kAnswerYes);
+        if (asked) dialogs->queueAnswer(kAnswerYes);
         Seen seen = pressUnderFault(scene, secret, window.get(), "Command7");
 
-        QVERIFY(!seen.messages.isEmpty());
-        QCOMPARE(seen.messages.takeFirst().style, MessageStyle::YesNoCritical);  // the confirmation
+        if (asked) {
+            QVERIFY(!seen.messages.isEmpty());
+            QCOMPARE(seen.messages.takeFirst().style, MessageStyle::YesNoCritical);  // the confirmation
+        }
         expectFailureShown(window.get(), seen, fileErrorText(FileError(FileOp(op), secret, errorCode)),
                            MainWindow::normalCaption());
         // The file stays, and a byte once zeroed stays zero.
@@ -513,16 +533,23 @@ private slots:
         QVERIFY(!fs::exists(secret));
     }
 
-    void aNamedPipeNeverHoldsUpAWindow_data() {
+    void aNamedPipeIsRefusedAndNeverHoldsUpAWindow_data() {
         QTest::addColumn<QString>("window");
-        QTest::newRow("chosen file to encode") << "encode";
-        QTest::newRow("question file to restore") << "restore";
-        QTest::newRow("file to compare") << "compare";
+        QTest::addColumn<bool>("idleWriter");
+        for (const bool idle : {false, true}) {
+            const char* writer = idle ? ", a writer that never writes" : ", no writer";
+            QTest::addRow("chosen file to encode%s", writer) << "encode" << idle;
+            QTest::addRow("question file to restore%s", writer) << "restore" << idle;
+            QTest::addRow("file to compare%s", writer) << "compare" << idle;
+        }
     }
 
-    // A named pipe opens only once a writer comes, which may be never.
-    void aNamedPipeNeverHoldsUpAWindow() {
+    // A named pipe opens only once a writer comes, which may be never, and
+    // with a writer that never writes a read waits for good. Only regular
+    // files are read, so it is refused at once.
+    void aNamedPipeIsRefusedAndNeverHoldsUpAWindow() {
         QFETCH(QString, window);
+        QFETCH(bool, idleWriter);
         const fs::path pipe = dir->file("pipe");
         QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
         const fs::path other = dir->file("other");
@@ -532,42 +559,31 @@ private slots:
         std::optional<PipeRescuer> rescuer;
         if (window == "encode") {
             auto main = mainWindowReadyToEncode(pipe);
-            rescuer.emplace(pipe);
+            rescuer.emplace(pipe, idleWriter);
             click(main.get(), "Command4");
             shownWindow = std::move(main);
         } else if (window == "restore") {
             auto restore = std::make_unique<RestoreWindow>(*dialogs);
-            rescuer.emplace(pipe);
+            rescuer.emplace(pipe, idleWriter);
             chooseAndClick(restore.get(), "Command1", pipe);
-            // Nothing to read: the walk has not started.
+            // Nothing was read: the walk has not started.
             QVERIFY(!control<QPushButton>(restore.get(), "Command2")->isEnabled());
             shownWindow = std::move(restore);
         } else {
             auto compare = std::make_unique<CompareWindow>(*dialogs);
-            chooseAndClick(compare.get(), "Command1", pipe);
-            chooseAndClick(compare.get(), "Command2", other);
-            rescuer.emplace(pipe);
+            chooseAndClick(compare.get(), "Command1", other);
+            chooseAndClick(compare.get(), "Command2", pipe);
+            rescuer.emplace(pipe, idleWriter);
             click(compare.get(), "Command3");
+            QCOMPARE(control<QListWidget>(compare.get(), "List1")->count(), 0);
             shownWindow = std::move(compare);
         }
-        QVERIFY2(!rescuer->finish(), "the window waited for a writer to the named pipe");
+        QCOMPARE(rescuer->writerHeld(), idleWriter);
+        QVERIFY2(!rescuer->finish(), "the window waited on the named pipe");
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QVERIFY(fs::is_fifo(pipe));
-        // Without a writer the pipe reads as an empty file.
-        const auto shown = dialogs->takeMessages();
-        if (window == "encode") {
-            QCOMPARE(shown.size(), 1);
-            QCOMPARE(shown[0].text, QStringLiteral("正常終了しました。"));
-            QCOMPARE(readBytes(dir->file("pipe.qu1")), std::string());
-        } else if (window == "restore") {
-            QCOMPARE(shown.size(), 1);
-            QCOMPARE(shown[0].text, QStringLiteral("問題ファイル「") + pathToQString(pipe) +
-                                        QStringLiteral("」には問題がありません。"));
-        } else {
-            QCOMPARE(shown.size(), 0);
-        }
-        if (window == "compare")
-            QCOMPARE(control<QListWidget>(shownWindow.get(), "List1")->count(), 4);  // three differences and the count
+        expectOnlyMessage(fileErrorText(FileError(FileOp::Open, pipe, ENOTSUP)));
+        QVERIFY(!fs::exists(dir->file("pipe.qu1")));
     }
 };
 

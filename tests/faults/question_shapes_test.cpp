@@ -3,7 +3,11 @@
 // is walked to the end with answers and restored, and the restored bytes are
 // the encoded bytes XOR the code page 932 bytes of those answers.
 
+#include "child_process.hpp"
 #include "fault_helpers.hpp"
+#include "file_error_text.hpp"
+#include "paths.hpp"
+#include "question_file.hpp"
 #include "restore_window.hpp"
 #include "scripted_dialogs.hpp"
 #include "temp_dir.hpp"
@@ -13,7 +17,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cerrno>
+#include <functional>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace anshou;
 using namespace anshou::testing;
@@ -136,6 +144,75 @@ private slots:
         QCOMPARE(shown[0].text, QStringLiteral("正常終了しました。"));
         QVERIFY(readBytes(dir->file("shape")) == xorWith(encoded, key));
         QCOMPARE(window->windowTitle(), QStringLiteral("復元"));
+    }
+
+    void tooLargeToTakeLeavesTheWalkAsItWas_data() {
+        QTest::addColumn<bool>("overTheLimit");  // else within it, but too many lines for memory
+        QTest::newRow("over the size limit") << true;
+        QTest::newRow("more lines than memory holds") << false;
+    }
+
+    // Refused with a message naming the file; the walk under way goes on.
+    void tooLargeToTakeLeavesTheWalkAsItWas() {
+        QFETCH(bool, overTheLimit);
+        if (!overTheLimit && !kAddressSpaceCanBeCapped) QSKIP("no cap on memory under AddressSanitizer");
+        writeBytes(dir->file("earlier.mon"), "q1\r\nq2\r\n");
+        dialogs->queueFile(dir->qfile(QStringLiteral("earlier.mon")));
+        control<QPushButton>("Command1")->click();
+        control<QPushButton>("Command2")->click();
+        const fs::path large = dir->file("large.mon");
+        QString expected;
+        if (overTheLimit) {
+            writeBytes(large, std::string(kMaxQuestionFileBytes + 1, 'q'));
+            expected = fileErrorText(FileError(FileOp::Read, large, EFBIG)) +
+                       QStringLiteral("\n問題ファイルは 16 MiB までです。");
+        } else {
+            writeBytes(large, std::string(kMaxQuestionFileBytes, '\r'));
+            expected = QStringLiteral("メモリが足りないため、問題ファイル「") + pathToQString(large) +
+                       QStringLiteral("」を読み込めませんでした。");
+        }
+        dialogs->takeMessages();
+
+        const auto load = [&] {
+            dialogs->queueFile(pathToQString(large));
+            control<QPushButton>("Command1")->click();
+            const auto shown = dialogs->takeMessages();
+            if (shown.size() != 1) return QStringLiteral("%1 messages").arg(shown.size());
+            if (shown[0].text != expected) return QStringLiteral("message: ") + shown[0].text;
+            if (number() != QStringLiteral("問題 2") || question() != QStringLiteral("q2") ||
+                !control<QPushButton>("Command2")->isEnabled())
+                return QStringLiteral("the walk changed: ") + number() + u' ' + question();
+            return QString();
+        };
+        const QString failure = overTheLimit ? load() : inChildWithCappedMemory(load);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+private:
+    // Runs check in a forked child whose memory may grow by a little only;
+    // returns what check returned, or why the child did not tell.
+    static QString inChildWithCappedMemory(const std::function<QString()>& check) {
+        int fds[2];
+        if (::pipe(fds) != 0) return QStringLiteral("no pipe");
+        const pid_t pid = ::fork();
+        if (pid < 0) return QStringLiteral("no fork");
+        if (pid == 0) {
+            ::close(fds[0]);
+            limitMemory(256u << 20);
+            const QByteArray said = check().toUtf8();
+            const bool sent = ::write(fds[1], said.constData(), static_cast<size_t>(said.size())) == said.size();
+            ::_exit(sent ? 0 : 1);
+        }
+        ::close(fds[1]);
+        QByteArray said;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
+        ::close(fds[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return QStringLiteral("the child died (status %1)").arg(status);
+        return QString::fromUtf8(said);
     }
 };
 

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +70,12 @@ public:
     std::string bytesBeforeDelete;
 };
 
+std::size_t entriesIn(const fs::path& folder) {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++count;
+    return count;
+}
+
 TEST(ObliterateFile, OverwritesEveryByteOnceSyncsThenDeletes) {
     for (std::size_t length : {std::size_t{0}, std::size_t{5}, 2 * kBlockSize + 3}) {
         SCOPED_TRACE(length);
@@ -92,14 +99,150 @@ TEST(ObliterateFile, OverwritesEveryByteOnceSyncsThenDeletes) {
     }
 }
 
-TEST(ObliterateFile, MissingFileIsCreatedEmptyThenDeleted) {
+TEST(ObliterateFile, MissingFileIsNeverCreated) {
     TempDir dir;
     const fs::path file = dir.file("vanished");
-    Recorder recorder;
-    ObliterateFile(file, &recorder);
-    EXPECT_EQ(recorder.events.size(), 5u);
-    EXPECT_EQ(recorder.bytesBeforeDelete, "");
-    EXPECT_FALSE(fs::exists(file));
+    try {
+        ObliterateFile(file);
+        FAIL() << "a missing file was obliterated";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.op(), FileOp::Open);
+        EXPECT_EQ(error.path(), file);
+        EXPECT_EQ(error.errorCode(), ENOENT);
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// A name for a file that also exists under other names, or a link to one:
+// zeroing it would destroy what those other names hold.
+TEST(ObliterateFile, LinksAndFilesWithOtherNamesAreRefusedUntouched) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& chosen, const fs::path& other)> plant;
+        ObliterationRefused::Reason reason;
+        std::uint64_t otherNames;
+        bool linkTargetNamed;
+    };
+    using Reason = ObliterationRefused::Reason;
+    const Case cases[] = {
+        {"symbolic link to a file",
+         [](const fs::path& chosen, const fs::path& other) { fs::create_symlink(other, chosen); },
+         Reason::SymbolicLink, 0, true},
+        {"dangling symbolic link",
+         [](const fs::path& chosen, const fs::path& other) {
+             fs::create_symlink(other.parent_path() / "nothing", chosen);
+         },
+         Reason::SymbolicLink, 0, false},
+        {"hard link",
+         [](const fs::path& chosen, const fs::path& other) { fs::create_hard_link(other, chosen); },
+         Reason::OtherNames, 1, false},
+        {"two more hard links",
+         [](const fs::path& chosen, const fs::path& other) {
+             fs::create_hard_link(other, chosen);
+             fs::create_hard_link(other, other.parent_path() / "third");
+         },
+         Reason::OtherNames, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path chosen = dir.file("chosen");
+        const fs::path other = dir.file("other");
+        writeBytes(other, "kept under another name");
+        c.plant(chosen, other);
+        const std::size_t before = entriesIn(dir.path());
+        try {
+            ObliterateFile(chosen);
+            ADD_FAILURE() << "obliterated";
+        } catch (const ObliterationRefused& refusal) {
+            EXPECT_EQ(refusal.reason(), c.reason);
+            EXPECT_EQ(refusal.path(), chosen);
+            EXPECT_EQ(refusal.otherNames(), c.otherNames);
+            if (c.reason == Reason::SymbolicLink) EXPECT_EQ(refusal.linkTarget(), fs::read_symlink(chosen));
+        }
+        EXPECT_EQ(readBytes(other), "kept under another name");
+        EXPECT_TRUE(fs::exists(fs::symlink_status(chosen)));
+        EXPECT_EQ(entriesIn(dir.path()), before);
+        if (c.linkTargetNamed) EXPECT_EQ(fs::read_symlink(chosen), other);
+    }
+}
+
+// What the path names changes between the opening (before the question) and
+// the obliteration (after the answer).
+TEST(ObliterateFile, PathChangedAfterTheOpeningTouchesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& chosen, const fs::path& other)> change;
+        std::optional<ObliterationRefused::Reason> reason;  // none: FileError ENOENT
+    };
+    using Reason = ObliterationRefused::Reason;
+    const Case cases[] = {
+        {"moved away", [](const fs::path& chosen, const fs::path&) { fs::rename(chosen, chosen.string() + ".moved"); },
+         std::nullopt},
+        {"swapped for a link to another file",
+         [](const fs::path& chosen, const fs::path& other) {
+             fs::rename(chosen, chosen.string() + ".moved");
+             fs::create_symlink(other, chosen);
+         },
+         Reason::Replaced},
+        {"another file put in its place",
+         [](const fs::path& chosen, const fs::path& other) {
+             fs::rename(chosen, chosen.string() + ".moved");
+             fs::copy_file(other, chosen);
+         },
+         Reason::Replaced},
+        {"given another name",
+         [](const fs::path& chosen, const fs::path&) { fs::create_hard_link(chosen, chosen.string() + ".moved"); },
+         Reason::OtherNames},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path chosen = dir.file("chosen");
+        const fs::path other = dir.file("other");
+        writeBytes(chosen, "the confirmed file");
+        writeBytes(other, "another file");
+        FileToObliterate opened = FileToObliterate::open(chosen);
+        c.change(chosen, other);
+        try {
+            ObliterateFile(std::move(opened));
+            ADD_FAILURE() << "obliterated";
+        } catch (const ObliterationRefused& refusal) {
+            ASSERT_TRUE(c.reason);
+            EXPECT_EQ(refusal.reason(), *c.reason);
+            EXPECT_EQ(refusal.path(), chosen);
+        } catch (const FileError& error) {
+            EXPECT_FALSE(c.reason);
+            EXPECT_EQ(error.errorCode(), ENOENT);
+            EXPECT_EQ(error.path(), chosen);
+        }
+        EXPECT_EQ(readBytes(chosen.string() + ".moved"), "the confirmed file");
+        EXPECT_EQ(readBytes(other), "another file");
+        if (!c.reason) EXPECT_FALSE(fs::exists(fs::symlink_status(chosen)));
+    }
+}
+
+// Renamed while the zeros were written: the zeros stay, but the name now
+// stands for another file, which must not be deleted.
+TEST(ObliterateFile, NameTakenByAnotherFileBeforeTheDeleteIsKept) {
+    class Swapper : public ObliterationObserver {
+    public:
+        void beforeDelete(const fs::path& path) override {
+            fs::rename(path, path.string() + ".moved");
+            writeBytes(path, "a new file under the old name");
+        }
+    } swapper;
+    TempDir dir;
+    const fs::path chosen = dir.file("chosen");
+    writeBytes(chosen, "secret");
+    try {
+        ObliterateFile(chosen, &swapper);
+        FAIL() << "no refusal";
+    } catch (const ObliterationRefused& refusal) {
+        EXPECT_EQ(refusal.reason(), ObliterationRefused::Reason::RenamedWhileOverwritten);
+    }
+    EXPECT_EQ(readBytes(chosen.string() + ".moved"), std::string(6, '\0'));
+    EXPECT_EQ(readBytes(chosen), "a new file under the old name");
 }
 
 TEST(ObliterateFile, FolderIsRefusedAndKept) {
@@ -116,20 +259,24 @@ TEST(ObliterateFile, FolderIsRefusedAndKept) {
     EXPECT_TRUE(fs::is_directory(dir.file("folder")));
 }
 
-TEST(ObliterateFile, PipeIsRefusedAndKept) {
-    // Stands for every node that is not a regular file: a device such as
-    // /dev/null must never be unlinked by an obliteration.
+TEST(ObliterateFile, PipesAndDevicesAreRefusedAndKept) {
+    // A device such as /dev/null must never be unlinked by an obliteration,
+    // nor even opened: opening some devices already acts.
     TempDir dir;
     ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
-    try {
-        ObliterateFile(dir.file("pipe"));
-        FAIL() << "a pipe was obliterated";
-    } catch (const FileError& error) {
-        EXPECT_EQ(error.op(), FileOp::Open);
-        EXPECT_EQ(error.path(), dir.file("pipe"));
-        EXPECT_EQ(error.errorCode(), ENOTSUP);
+    for (const fs::path& path : {dir.file("pipe"), fs::path("/dev/null")}) {
+        SCOPED_TRACE(path);
+        const auto type = fs::symlink_status(path).type();
+        try {
+            ObliterateFile(path);
+            ADD_FAILURE() << "obliterated";
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.op(), FileOp::Open);
+            EXPECT_EQ(error.path(), path);
+            EXPECT_EQ(error.errorCode(), ENOTSUP);
+        }
+        EXPECT_EQ(fs::symlink_status(path).type(), type);
     }
-    EXPECT_TRUE(fs::is_fifo(dir.file("pipe")));
 }
 
 TEST(ObliterateFile, FailedDeleteLeavesTheFileZeroed) {

@@ -6,6 +6,7 @@
 #include "file_io.hpp"
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -28,6 +29,37 @@ inline void limitFileSize(rlim_t bytes) {
     const rlimit limit{bytes, bytes};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
 }
+
+// In the child: the address space may grow by headroom bytes beyond what it
+// holds now; an allocation past that fails (std::bad_alloc), as on a machine
+// out of memory. A run that hangs instead is ended after a minute, so that it
+// fails rather than holding up the tests.
+inline void limitMemory(rlim_t headroom) {
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    if (pages <= 0) ::_exit(2);
+    const rlim_t now = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+    const rlimit limit{now + headroom, now + headroom};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+    ::alarm(60);
+}
+
+// AddressSanitizer reserves terabytes of address space up front, so a cap
+// on the address space means nothing under it.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSpaceCanBeCapped = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSpaceCanBeCapped = false;
+#else
+inline constexpr bool kAddressSpaceCanBeCapped = true;
+#endif
+#else
+inline constexpr bool kAddressSpaceCanBeCapped = true;
+#endif
 
 // In the child: drops root's rights, so permission bits apply.
 inline void becomeOrdinaryUser() {

@@ -23,9 +23,10 @@ int ScriptedDialogs::ShowMessage(QWidget*, const QString& text, MessageStyle sty
         qWarning("unscripted question: %s", qPrintable(text));
         return kAnswerNo;
     }
-    int next = answers_.front();
+    Answer next = std::move(answers_.front());
     answers_.pop_front();
-    return next;
+    if (next.whileShown) next.whileShown();
+    return next.button;
 }
 
 QList<MessageCall> ScriptedDialogs::takeMessages() {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <deque>
+#include <functional>
 
 namespace anshou::testing {
 
@@ -26,8 +27,12 @@ public:
     // Queues the result of the next ChooseFile call; an empty text is a cancel.
     void queueFile(const QString& path) { files_.push_back(path); }
     void queueCancel() { files_.push_back(QString()); }
-    // Queues the button pressed in the next message box (kAnswerYes / kAnswerNo).
-    void queueAnswer(int answer) { answers_.push_back(answer); }
+    // Queues the button pressed in the next message box (kAnswerYes / kAnswerNo);
+    // whileShown runs while that box is up, before the button is pressed, so
+    // a test can change files behind the user's back.
+    void queueAnswer(int answer, std::function<void()> whileShown = {}) {
+        answers_.push_back({answer, std::move(whileShown)});
+    }
 
     QString ChooseFile(QWidget* parent, const QString& filter, const QString& title) override;
     int ShowMessage(QWidget* parent, const QString& text, MessageStyle style,
@@ -42,7 +47,11 @@ public:
 
 private:
     std::deque<QString> files_;
-    std::deque<int> answers_;
+    struct Answer {
+        int button;
+        std::function<void()> whileShown;
+    };
+    std::deque<Answer> answers_;
 };
 
 }  // namespace anshou::testing

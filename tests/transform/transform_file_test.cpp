@@ -174,6 +174,18 @@ TEST_F(TransformFileTest, FullDiskThrowsWriteErrorNamingTheDestination) {
     }
 }
 
+// The size said at opening is no limit: a /proc file says 0.
+TEST_F(TransformFileTest, ReadsTheSourceToItsEndWhateverItsSizeSaid) {
+    const std::filesystem::path proc = "/proc/self/cmdline";
+    std::ifstream in(proc, std::ios::binary);
+    const Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_EQ(std::filesystem::file_size(proc), 0u);
+    const Bytes keyBytes{0x5A, 0x01, 0xFF};
+    transformPath(proc, destination, AnswerKey(keyBytes));
+    EXPECT_TRUE(readAll(destination) == referenceTransform(bytes, keyBytes));
+}
+
 TEST_F(TransformFileTest, ReadFailureThrowsReadErrorNamingTheSource) {
     struct Case {
         const char* name;

@@ -46,7 +46,8 @@ QString systemReasonText(int errorCode) {
     case EMFILE:
     case ENFILE: reason = QStringLiteral("開いているファイルが多すぎます"); break;
     case EEXIST: reason = QStringLiteral("同じ名前のファイルがすでにあります"); break;
-    case ENOTSUP: reason = QStringLiteral("この種類のファイルには使えません"); break;
+    // What the file code gives for anything but a regular file.
+    case ENOTSUP: reason = QStringLiteral("デバイスや名前付きパイプなど、通常のファイルでないものには使えません"); break;
     case ENXIO:
     case ENODEV: reason = QStringLiteral("デバイスが見つかりません"); break;
     default: reason = QStringLiteral("システムエラーが発生しました"); break;

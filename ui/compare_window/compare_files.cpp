@@ -30,26 +30,31 @@ std::u16string asciiDecimal(std::uint64_t value) {
     return std::u16string(digits.begin(), digits.end());
 }
 
-// One side of the comparison: its bytes up to the length taken at opening.
+// One side of the comparison: its bytes up to the end of the file, wherever
+// that turns out to be. The size taken at opening is only what progress is
+// measured against: a /proc file says 0 and still has bytes, and a file may
+// grow or shrink during the run.
 class Side {
 public:
     explicit Side(const std::filesystem::path& path)
-        : file_(File::open(path, File::Mode::Read)), length_(file_.size()) {
+        : file_(File::open(path, File::Mode::Read)), expectedLength_(file_.size()) {
         // The file is read once, front to back.
         ::posix_fadvise(file_.descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
     }
 
-    std::int64_t length() const { return length_; }
+    std::int64_t expectedLength() const { return expectedLength_; }
+    bool ended() const { return ended_; }
 
-    // The next count bytes. Past the length taken at opening they are zeros,
-    // also when the file shrank during the run.
-    const std::uint8_t* next(std::uint8_t* buffer, std::size_t count) {
-        const std::int64_t left = length_ - consumed_;
-        if (left <= 0) return kZeroBlock.data();
-        const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(left, count));
-        const std::size_t got = file_.read({buffer, wanted});
-        consumed_ += static_cast<std::int64_t>(wanted);
-        std::memset(buffer + got, 0, count - got);
+    // The next count bytes, zeros past the end of the file; got is how many
+    // came from the file. A short read is the end: the file is not read again.
+    const std::uint8_t* next(std::uint8_t* buffer, std::size_t count, std::size_t& got) {
+        got = 0;
+        if (ended_) return kZeroBlock.data();
+        got = file_.read({buffer, count});
+        if (got < count) {
+            ended_ = true;
+            std::memset(buffer + got, 0, count - got);
+        }
         return buffer;
     }
 
@@ -57,8 +62,8 @@ public:
 
 private:
     File file_;
-    std::int64_t length_;
-    std::int64_t consumed_ = 0;
+    std::int64_t expectedLength_;
+    bool ended_ = false;
 };
 
 class DifferenceList {
@@ -126,21 +131,24 @@ std::vector<std::u16string> CompareFiles(const std::filesystem::path& first,
                                          const RunControl& control) {
     Side one(first);
     Side two(second);
-    const std::int64_t end = std::max(one.length(), two.length());
+    const std::int64_t expected = std::max(one.expectedLength(), two.expectedLength());
 
     auto buffer1 = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
     auto buffer2 = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
     DifferenceList list;
     bool stopped = false;
-    for (std::int64_t start = 0; start < end && !list.full();) {
+    for (std::int64_t start = 0; !(one.ended() && two.ended()) && !list.full();) {
         if (control.stopRequested()) {
             stopped = true;
             break;
         }
-        const auto count = static_cast<std::size_t>(
-            std::min<std::int64_t>(end - start, static_cast<std::int64_t>(kBlockSize)));
-        const std::uint8_t* a = one.next(buffer1.get(), count);
-        const std::uint8_t* b = two.next(buffer2.get(), count);
+        std::size_t got1 = 0;
+        std::size_t got2 = 0;
+        const std::uint8_t* a = one.next(buffer1.get(), kBlockSize, got1);
+        const std::uint8_t* b = two.next(buffer2.get(), kBlockSize, got2);
+        // Positions up to the end of the longer file; the shorter reads as zeros.
+        const std::size_t count = std::max(got1, got2);
+        if (count == 0) break;
         if (std::memcmp(a, b, count) != 0) {
             for (std::size_t at = 0; at < count && !list.full(); at += kSliceSize) {
                 const std::size_t slice = std::min(kSliceSize, count - at);
@@ -149,7 +157,7 @@ std::vector<std::u16string> CompareFiles(const std::filesystem::path& first,
             }
         }
         start += static_cast<std::int64_t>(count);
-        control.report(static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(end));
+        control.report(static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(expected));
     }
     one.close();
     two.close();

@@ -24,11 +24,12 @@ std::u16string Bcd(std::uint8_t byte);
 // 1000000 -> "000000".
 std::u16string sixDigitPosition(std::int64_t position);
 
-// Compares the files position by position from 1 up to the longer length; the
-// shorter file counts as followed by zero bytes. Returns the difference lines
-// (at most kMaxDifferenceLines, then the abort line) followed by the count
-// line, or the no-data line alone. Throws FileError when a file cannot be
-// opened or read. Reports the positions compared after each block. A stop
+// Compares the files position by position from 1 up to the longer length,
+// each file read to its end whatever size it said at opening; the shorter
+// file counts as followed by zero bytes. Returns the difference lines (at
+// most kMaxDifferenceLines, then the abort line) followed by the count line,
+// or the no-data line alone. Throws FileError when a file cannot be opened
+// or read, or is not a regular file (ENOTSUP). Reports the positions compared after each block. A stop
 // request ends the comparison between two blocks: the difference lines found
 // so far are returned, followed by kStoppedLine instead of the summing-up line.
 std::vector<std::u16string> CompareFiles(const std::filesystem::path& first,

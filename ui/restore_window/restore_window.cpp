@@ -15,6 +15,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <cerrno>
+#include <new>
+
 namespace anshou {
 
 namespace {
@@ -116,12 +119,25 @@ void RestoreWindow::Command1_Click() {
                                                QStringLiteral("ﾌｧｲﾙを選択"));
     if (chosen.isEmpty()) return;
     std::vector<std::u16string> questions;
+    QString failure;
     try {
         questions = ReadQuestionFile(pathFromQString(chosen));
     } catch (const FileError& error) {
+        failure = fileErrorText(error);
+        if (error.errorCode() == EFBIG)
+            failure += u'\n' + QStringLiteral("問題ファイルは ") +
+                       QString::number(kMaxQuestionFileBytes / (1024 * 1024)) +
+                       QStringLiteral(" MiB までです。");
+    } catch (const std::bad_alloc&) {
+        // Millions of empty lines fit the size limit and can still need more
+        // memory than there is.
+        failure = QStringLiteral("メモリが足りないため、問題ファイル「") + chosen +
+                  QStringLiteral("」を読み込めませんでした。");
+    }
+    if (!failure.isEmpty()) {
         // Nothing was read, so the file is not taken: the path, the walk and
         // the restore button stay as they were before the click.
-        dialogs_.ShowMessage(this, fileErrorText(error), MessageStyle::OkOnly);
+        dialogs_.ShowMessage(this, failure, MessageStyle::OkOnly);
         return;
     }
     QuestionFilePath = chosen;
@@ -132,8 +148,10 @@ void RestoreWindow::Command1_Click() {
 void RestoreWindow::main_r(std::vector<std::u16string> questions) {
     // Every load replaces the whole walk: answers held for an earlier file
     // would restore this file's target with that file's key.
+    // Allocated first: should that fail, the walk is left whole.
+    std::vector<std::u16string> answers(questions.size());
     Questions = std::move(questions);
-    Answers.assign(Questions.size(), std::u16string());
+    Answers = std::move(answers);
     CurrentIndex = 0;
     Command2->setEnabled(!Questions.empty());
     Command4->setEnabled(false);

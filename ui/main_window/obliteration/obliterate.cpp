@@ -1,35 +1,112 @@
 #include "obliterate.hpp"
 
-#include "file_io.hpp"
-
 #include <algorithm>
+#include <array>
 #include <cerrno>
-#include <cstdint>
-#include <vector>
+#include <sys/stat.h>
 
 namespace anshou {
 
-void ObliterateFile(const std::filesystem::path& path, ObliterationObserver* observer,
+namespace fs = std::filesystem;
+using Reason = ObliterationRefused::Reason;
+
+namespace {
+
+// The source of every zero written. Never written itself, so it takes no
+// memory of its own, and an overwrite allocates nothing.
+const std::array<std::uint8_t, kBlockSize> kZeros{};
+
+std::string describe(Reason reason, const fs::path& path) {
+    switch (reason) {
+    case Reason::SymbolicLink: return "refused to obliterate the symbolic link " + path.string();
+    case Reason::OtherNames: return "refused to obliterate " + path.string() + ": it has other names";
+    case Reason::Replaced: return "refused to obliterate " + path.string() + ": it was replaced";
+    case Reason::RenamedWhileOverwritten:
+        return "zeroed but did not delete " + path.string() + ": its name changed meanwhile";
+    }
+    return "refused to obliterate " + path.string();
+}
+
+// What stands at path itself, links not followed; nothing there is ENOENT.
+struct stat entryAt(const fs::path& path) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0)
+        throw FileError(errno == ENOENT ? FileOp::Open : FileOp::Inspect, path, errno);
+    return st;
+}
+
+[[noreturn]] void refuseLink(const fs::path& path) {
+    std::error_code unknown;  // an unreadable link is still refused, its target left empty
+    throw ObliterationRefused(Reason::SymbolicLink, path, fs::read_symlink(path, unknown));
+}
+
+// Checks made on the open file, before the confirmation and again after it.
+void refuseUnlessSoleRegularFile(const struct stat& st, const fs::path& path) {
+    if (!S_ISREG(st.st_mode)) throw FileError(FileOp::Open, path, ENOTSUP);
+    if (st.st_nlink > 1) throw ObliterationRefused(Reason::OtherNames, path, {}, st.st_nlink - 1);
+}
+
+bool sameFile(const struct stat& st, std::uint64_t device, std::uint64_t inode) {
+    return static_cast<std::uint64_t>(st.st_dev) == device &&
+           static_cast<std::uint64_t>(st.st_ino) == inode;
+}
+
+}  // namespace
+
+ObliterationRefused::ObliterationRefused(Reason reason, fs::path path, fs::path linkTarget,
+                                         std::uint64_t otherNames)
+    : std::runtime_error(describe(reason, path)),
+      reason_(reason),
+      path_(std::move(path)),
+      linkTarget_(std::move(linkTarget)),
+      otherNames_(otherNames) {}
+
+FileToObliterate FileToObliterate::open(const fs::path& path) {
+    // Decided before opening: opening a device can itself act (a watchdog
+    // starts counting, a tape rewinds), and a link must not reach its target.
+    const struct stat entry = entryAt(path);
+    if (S_ISLNK(entry.st_mode)) refuseLink(path);
+    if (S_ISDIR(entry.st_mode)) throw FileError(FileOp::Open, path, EISDIR);
+    refuseUnlessSoleRegularFile(entry, path);
+
+    File file;
+    try {
+        file = File::open(path, File::Mode::ReadWriteExistingNoFollow);
+    } catch (const FileError& error) {
+        // Made a link since the look above.
+        if (error.errorCode() == ELOOP && S_ISLNK(entryAt(path).st_mode)) refuseLink(path);
+        throw;
+    }
+    // The open file is what counts from here on, whatever the path names now.
+    const struct stat opened = file.status();
+    refuseUnlessSoleRegularFile(opened, path);
+    FileToObliterate chosen(std::move(file));
+    chosen.device_ = static_cast<std::uint64_t>(opened.st_dev);
+    chosen.inode_ = static_cast<std::uint64_t>(opened.st_ino);
+    return chosen;
+}
+
+void ObliterateFile(FileToObliterate chosen, ObliterationObserver* observer,
                     const RunControl& control) {
     ObliterationObserver none;
     ObliterationObserver& watch = observer ? *observer : none;
+    File& file = chosen.file_;
+    const fs::path path = file.path();
 
-    File file = File::open(path, File::Mode::ReadWriteCreate);
-    // A device or a pipe has no bytes of its own to overwrite, and deleting
-    // its node (say /dev/null) would break the system, not erase data.
-    if (!file.isRegularFile()) throw FileError(FileOp::Open, path, ENOTSUP);
-    const std::int64_t length = file.size();
-    if (length > 0) {
-        const std::vector<std::uint8_t> zeros(
-            static_cast<std::size_t>(std::min<std::int64_t>(length, kBlockSize)), 0);
-        for (std::int64_t left = length; left > 0;) {
-            const auto count = static_cast<std::size_t>(
-                std::min<std::int64_t>(left, static_cast<std::int64_t>(zeros.size())));
-            file.write({zeros.data(), count});
-            left -= static_cast<std::int64_t>(count);
-            control.report(static_cast<std::uint64_t>(length - left),
-                           static_cast<std::uint64_t>(length));
-        }
+    // The user confirmed the file the name stood for when the question came
+    // up; a name pointed at another file since then must not pass for it.
+    if (!sameFile(entryAt(path), chosen.device_, chosen.inode_))
+        throw ObliterationRefused(Reason::Replaced, path);
+    const struct stat now = file.status();
+    refuseUnlessSoleRegularFile(now, path);  // a name may have been added meanwhile
+
+    const std::int64_t length = now.st_size;
+    for (std::int64_t left = length; left > 0;) {
+        const auto count = static_cast<std::size_t>(
+            std::min<std::int64_t>(left, static_cast<std::int64_t>(kZeros.size())));
+        file.write({kZeros.data(), count});
+        left -= static_cast<std::int64_t>(count);
+        control.report(static_cast<std::uint64_t>(length - left), static_cast<std::uint64_t>(length));
     }
     // Zeros left in the page cache may never reach the disk once the file is
     // deleted, so they are flushed while the file still exists.
@@ -38,10 +115,20 @@ void ObliterateFile(const std::filesystem::path& path, ObliterationObserver* obs
     file.close();
 
     watch.beforeDelete(path);
+    // The name is deleted, not the open file: it must still be this file's.
+    // A few system calls separate this look from the deletion; nothing
+    // narrower is offered for deleting one name of one file.
+    struct stat entry{};
+    if (::lstat(path.c_str(), &entry) != 0 || !sameFile(entry, chosen.device_, chosen.inode_))
+        throw ObliterationRefused(Reason::RenamedWhileOverwritten, path);
     removeFile(path);
-    const std::filesystem::path folder = parentDirectory(path);
+    const fs::path folder = parentDirectory(path);
     syncDirectory(folder);
     watch.afterSync(folder);
+}
+
+void ObliterateFile(const fs::path& path, ObliterationObserver* observer, const RunControl& control) {
+    ObliterateFile(FileToObliterate::open(path), observer, control);
 }
 
 }  // namespace anshou

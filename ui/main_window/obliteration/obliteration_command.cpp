@@ -7,13 +7,73 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <new>
+#include <optional>
+
 namespace anshou {
+
+namespace {
+
+QString quoted(const std::filesystem::path& path) {
+    return QStringLiteral("「") + pathToQString(path) + QStringLiteral("」");
+}
+
+QString refusalText(const ObliterationRefused& refusal) {
+    const QString file = quoted(refusal.path());
+    using Reason = ObliterationRefused::Reason;
+    switch (refusal.reason()) {
+    case Reason::SymbolicLink:
+        return file + QStringLiteral("はシンボリックリンク（リンク先: ") +
+               pathToQString(refusal.linkTarget()) + QStringLiteral("）のため、抹殺しません。") +
+               u'\n' + QStringLiteral("リンク先のファイルを抹殺するには、そのファイル自身を選んでください。");
+    case Reason::OtherNames:
+        return file + QStringLiteral("にはほかにも ") + QString::number(refusal.otherNames()) +
+               QStringLiteral(" 個の名前（ハードリンク）があるため、抹殺しません。") + u'\n' +
+               QStringLiteral("抹殺すると、ほかの名前から見える中身まで消えてしまいます。");
+    case Reason::Replaced:
+        return file + QStringLiteral("は確認の間に別のファイルに置き換えられたため、抹殺を中止しました。") +
+               u'\n' + QStringLiteral("どのファイルも変更していません。");
+    case Reason::RenamedWhileOverwritten:
+        return file + QStringLiteral("の中身はすべて 0 で上書きしましたが、その間に名前が別のファイルを指すように") +
+               QStringLiteral("なったため、削除はしていません。");
+    }
+    return file + QStringLiteral("は抹殺できません。");
+}
+
+// One step of the command: a refusal, or a want of memory, is shown like a
+// failed file operation, once the cursor is back to normal.
+bool runStep(QWidget* window, DialogService& dialogs, const QString& path,
+             const std::function<void()>& step) {
+    QString failure;
+    try {
+        return runFileOperation(window, dialogs, QString(), step);
+    } catch (const ObliterationRefused& refusal) {
+        failure = refusalText(refusal);
+    } catch (const std::bad_alloc&) {
+        failure = QStringLiteral("メモリが足りないため、「") + path + QStringLiteral("」") +
+                  QStringLiteral("の抹殺を中止しました。");
+    }
+    dialogs.ShowMessage(window, failure, MessageStyle::OkOnly);
+    return false;
+}
+
+}  // namespace
 
 void runObliterationCommand(QWidget* window, DialogService& dialogs,
                             ObliterationObserver* observer) {
     const QString path = dialogs.ChooseFile(window, QStringLiteral("すべてのファイル|*.*"),
                                             QStringLiteral("抹殺ファイルを選択"));
     if (path.isEmpty()) return;
+
+    // Opened before the question and held until the end, so that what is
+    // zeroed is the file the user saw named, never what the name points to
+    // by the time the answer comes; a file that cannot be obliterated is
+    // refused before the user is asked.
+    std::optional<FileToObliterate> chosen;
+    if (!runStep(window, dialogs, path,
+                 [&] { chosen.emplace(FileToObliterate::open(pathFromQString(path))); }))
+        return;
 
     const QString question = path + QStringLiteral("を完全に削除します") + u'\n' +
                              QStringLiteral("復元できませんがよろしいですか？");
@@ -23,8 +83,7 @@ void runObliterationCommand(QWidget* window, DialogService& dialogs,
         return;
 
     // The cursor waits while the file is overwritten; the caption stays.
-    if (!runFileOperation(window, dialogs, QString(),
-                          [&] { ObliterateFile(pathFromQString(path), observer); }))
+    if (!runStep(window, dialogs, path, [&] { ObliterateFile(std::move(*chosen), observer); }))
         return;
     dialogs.ShowMessage(window, path + QStringLiteral("を削除しました。"), MessageStyle::OkOnly);
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The main window's "ファイルの抹殺" command: the user picks a file, confirms
-// that it cannot be restored, and the file is overwritten with zeros and
-// deleted.
+// The main window's "ファイルの抹殺" command: the user picks a file, which is
+// opened and checked at once (a link, a file with other names, anything but
+// a regular file is refused without asking), confirms that it cannot be
+// restored, and that same file is overwritten with zeros and deleted.
 
 class QWidget;
 
