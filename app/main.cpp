@@ -1,19 +1,25 @@
 // Starts the tool with its main window.
 
 #include "compare_window.hpp"
+#include "dialog_language.hpp"
 #include "japanese_fonts.hpp"
 #include "main_window.hpp"
 #include "qt_dialog_service.hpp"
 #include "restore_window.hpp"
+#include "startup_file.hpp"
 
 #include <QApplication>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
+#include <QSessionManager>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    // The arguments are files from a file manager, kept as their bytes. Qt
+    // sees none of them, so no name is taken for one of its own options.
+    const std::vector<std::string> files(argv + 1, argv + argc);
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     // No display name: Qt would append it to every window caption.
     QApplication::setApplicationName(QStringLiteral("anshou"));
     QApplication::setDesktopFileName(QStringLiteral("anshou"));
@@ -24,17 +30,21 @@ int main(int argc, char** argv) {
     }
     QApplication::setWindowIcon(icon);
     anshou::installJapaneseFontSubstitutes();
+#if QT_CONFIG(sessionmanager)
+    // Nothing is kept between runs, so a session manager has nothing to
+    // restart (its restart command would come back as a file argument).
+    QObject::connect(&app, &QGuiApplication::saveStateRequest, &app,
+                     [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
+#endif
 
     // The windows speak Japanese, so do the file dialog and the message boxes.
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
-                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
+    anshou::installJapaneseDialogTexts();
 
     anshou::QtDialogService dialogs;
     anshou::MainWindow window(
         dialogs, {[&dialogs] { return new anshou::RestoreWindow(dialogs); },
                   [&dialogs] { return new anshou::CompareWindow(dialogs); }});
     window.show();
+    anshou::openStartupFiles(window, dialogs, files);
     return app.exec();
 }

@@ -17,13 +17,45 @@ entry="$root/$datadir/applications/anshou.desktop"
 
 # The entry must name the installed program and the installed icon.
 key() { sed -n "s/^$1=//p" "$entry" 2>/dev/null | head -n 1; }
-exec_name="$(key Exec)"
+exec_line="$(key Exec)"
+exec_name="${exec_line%% *}"
 icon_name="$(key Icon)"
 [ -n "$exec_name" ] && [ -x "$root/$bindir/$exec_name" ] || fail "Exec=$exec_name is not an installed program in $bindir"
 [ "$(key Terminal)" = false ] || fail "Terminal is not false"
 for k in Name 'Name\[ja\]' GenericName 'GenericName\[ja\]' Comment 'Comment\[ja\]'; do
     [ -n "$(key "$k")" ] || fail "entry has no $k"
 done
+
+# A file manager opens question files with the program: the entry takes a
+# file and names the type that the installed MIME package gives to *.mon.
+[ "$exec_line" = "$exec_name %f" ] || fail "Exec=$exec_line does not take one file (%f)"
+mime_type=application/x-anshou-question
+mime_package="$root/$datadir/mime/packages/anshou.xml"
+[ "$(key MimeType)" = "$mime_type;" ] || fail "MimeType=$(key MimeType) is not $mime_type;"
+if [ ! -f "$mime_package" ]; then
+    fail "no MIME package at $mime_package"
+else
+    grep -q "<mime-type type=\"$mime_type\">" "$mime_package" || fail "the MIME package does not define $mime_type"
+    grep -q '<comment xml:lang="ja">' "$mime_package" || fail "the MIME package has no Japanese comment"
+    if command -v xmllint >/dev/null; then
+        xmllint --noout "$mime_package" || fail "the MIME package is not well-formed XML"
+    fi
+    if command -v update-mime-database >/dev/null; then
+        # The database built from the package alone must give *.mon the type.
+        # (Its data folder on the search path, or it adds a note to its output.)
+        mime_data="$(mktemp -d)"
+        mime_check="$mime_data/mime"
+        mkdir -p "$mime_check/packages"
+        cp "$mime_package" "$mime_check/packages/"
+        XDG_DATA_HOME="$mime_data" XDG_DATA_DIRS="$mime_data" update-mime-database "$mime_check" \
+            2>"$mime_data/errors" || fail "update-mime-database rejects the package"
+        [ ! -s "$mime_data/errors" ] || fail "update-mime-database: $(cat "$mime_data/errors")"
+        grep -qx "50:$mime_type:\*\.mon" "$mime_check/globs2" || fail "the MIME database gives *.mon no $mime_type"
+        rm -rf "$mime_data"
+    else
+        echo "update-mime-database not installed: MIME package checked by key only"
+    fi
+fi
 
 icons="$root/$datadir/icons/hicolor"
 [ -f "$icons/scalable/apps/$icon_name.svg" ] || fail "no scalable icon $icon_name.svg"

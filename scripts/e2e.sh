@@ -365,6 +365,9 @@ status=0
 wait "$app_pid" || status=$?
 [ "$status" = 0 ] || e2e_fail "the program ended with status $status"
 
+. "$root/e2e/open_by_argument.sh"
+e2e_open_by_argument
+
 if [ "${E2E_UPDATE_SCREENSHOTS:-0}" = 1 ]; then
     mkdir -p "$root/docs/screenshots"
     for name in make file-dialog rev hikaku obliterate-confirm; do

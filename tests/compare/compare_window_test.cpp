@@ -220,6 +220,9 @@ void CompareWindowTest::pathsShowAsPlainText() {
     const QString second = QStringLiteral("/tmp/<b>y</b> &amp;/b");
     choose("Command1", first);
     choose("Command2", second);
+    // A screen reader names the sides ① and ②; without that name it reads
+    // the text the label draws.
+    for (const char* side : {"Label1", "Label2"}) control<QLabel>(side)->setAccessibleName(QString());
     QCOMPARE(testing::shownText(control<QLabel>("Label1")), first);
     QCOMPARE(testing::shownText(control<QLabel>("Label2")), second);
 }

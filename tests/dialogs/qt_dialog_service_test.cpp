@@ -1,16 +1,23 @@
 // The real dialogs: what the windows pass reaches Qt's file dialog and
 // message box, and what the user does there comes back.
 
+#include "dialog_language.hpp"
 #include "qt_dialog_service.hpp"
 #include "temp_dir.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTreeView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 
 using namespace anshou;
@@ -37,7 +44,86 @@ void whenShown(std::function<void(T*)> body) {
 class QtDialogServiceTest : public QObject {
     Q_OBJECT
 
+    QTemporaryDir settingsHome;
+
 private slots:
+    void initTestCase() {
+        // The file dialog keeps its column widths in the user's settings:
+        // start from none, as a new user does.
+        QVERIFY(settingsHome.isValid());
+        qputenv("XDG_CONFIG_HOME", settingsHome.path().toLocal8Bit());
+        // As the program does: Qt's dialogs in Japanese.
+        QVERIFY(installJapaneseDialogTexts());
+    }
+
+    void fileTypeWordsQtLeavesInEnglishAreJapanese() {
+        TempDir dir;
+        const QFileIconProvider provider;
+        QCOMPARE(provider.type(QFileInfo(dir.qfile(QString()))), QStringLiteral("フォルダ"));
+        QCOMPARE(provider.type(QFileInfo(QStringLiteral("/"))), QStringLiteral("ドライブ"));
+    }
+
+    void theFileDialogShowsEveryColumnWhole() {
+        TempDir dir;
+        std::filesystem::create_directory(dir.file("フォルダーの名前"));
+        writeBytes(dir.file("notes.txt"), "x");
+        // A large size (a sparse file) has the longest size text.
+        writeBytes(dir.file("large.bin"), "");
+        std::filesystem::resize_file(dir.file("large.bin"), 1023 * 1024 * 1024 + 1000 * 1024 * 1024 / 100);
+        const std::filesystem::path before = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
+        QStringList cut;
+        QSize size;
+        QRect screen;
+        int rows = 0;
+        // The folder is read in the background: measure once its three entries show.
+        QTimer poll;
+        int tries = 0;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* tree = dialog ? dialog->findChild<QTreeView*>(QStringLiteral("treeView")) : nullptr;
+            if (!tree || !dialog->isVisible()) return;
+            rows = tree->model()->rowCount(tree->rootIndex());
+            if (rows < 3 && ++tries < 250) return;
+            poll.stop();
+            const QFontMetrics metrics(tree->font());
+            for (int row = 0; row < rows; ++row)
+                for (int column = 1; column <= 3; ++column) {
+                    const QString text = tree->model()->index(row, column, tree->rootIndex()).data().toString();
+                    if (metrics.horizontalAdvance(text) + metrics.averageCharWidth() > tree->header()->sectionSize(column))
+                        cut << text;
+                }
+            size = dialog->size();
+            screen = dialog->screen()->availableGeometry();
+            dialog->reject();
+        });
+        poll.start(20);
+        QtDialogService service;
+        service.ChooseFile(nullptr, QStringLiteral("全てのファイル|*.*"), QStringLiteral("ﾌｧｲﾙを選択"));
+        std::filesystem::current_path(before);
+        QCOMPARE(rows, 3);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u", ")));
+        QVERIFY(size.width() <= screen.width() && size.height() <= screen.height());
+    }
+
+    void messageBoxesLeaveRoomForTheirTitle() {
+        int width = 0, titleWidth = 0, titleHeight = 0;
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            // Title bars draw the title in a larger bold font.
+            QFont font = box->font();
+            font.setBold(true);
+            font.setPointSizeF(font.pointSizeF() * 1.2);
+            titleWidth = QFontMetrics(font).horizontalAdvance(box->windowTitle());
+            titleHeight = QFontMetrics(font).height();
+            width = box->width();
+            box->button(QMessageBox::Ok)->click();
+        });
+        QtDialogService service;
+        service.ShowMessage(nullptr, QStringLiteral("了"), MessageStyle::OkOnly);
+        // The title, beside an icon and three buttons about as wide as the title bar is high.
+        QVERIFY2(width >= titleWidth + 4 * 1.5 * titleHeight, qPrintable(QString::number(width)));
+    }
+
     void filtersBecomeQtNameFilters_data() {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("qt");

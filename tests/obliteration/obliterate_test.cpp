@@ -158,12 +158,16 @@ TEST(ObliterateFile, LinksAndFilesWithOtherNamesAreRefusedUntouched) {
             EXPECT_EQ(refusal.reason(), c.reason);
             EXPECT_EQ(refusal.path(), chosen);
             EXPECT_EQ(refusal.otherNames(), c.otherNames);
-            if (c.reason == Reason::SymbolicLink) EXPECT_EQ(refusal.linkTarget(), fs::read_symlink(chosen));
+            if (c.reason == Reason::SymbolicLink) {
+                EXPECT_EQ(refusal.linkTarget(), fs::read_symlink(chosen));
+            }
         }
         EXPECT_EQ(readBytes(other), "kept under another name");
         EXPECT_TRUE(fs::exists(fs::symlink_status(chosen)));
         EXPECT_EQ(entriesIn(dir.path()), before);
-        if (c.linkTargetNamed) EXPECT_EQ(fs::read_symlink(chosen), other);
+        if (c.linkTargetNamed) {
+            EXPECT_EQ(fs::read_symlink(chosen), other);
+        }
     }
 }
 
@@ -218,7 +222,9 @@ TEST(ObliterateFile, PathChangedAfterTheOpeningTouchesNothing) {
         }
         EXPECT_EQ(readBytes(chosen.string() + ".moved"), "the confirmed file");
         EXPECT_EQ(readBytes(other), "another file");
-        if (!c.reason) EXPECT_FALSE(fs::exists(fs::symlink_status(chosen)));
+        if (!c.reason) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(chosen)));
+        }
     }
 }
 

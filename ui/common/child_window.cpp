@@ -1,11 +1,23 @@
 #include "child_window.hpp"
 
 #include <QCloseEvent>
+#include <QWindow>
 
 namespace anshou {
 
 ChildWindow::ChildWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void ChildWindow::showOver(QWidget& owner) {
+    // X11 window managers read WM_TRANSIENT_FOR, which Qt writes for dialog
+    // windows only; a dialog without a parent widget is not disabled with owner.
+    setWindowFlag(Qt::Dialog);
+    // The native windows must exist before the link between them is made.
+    owner.window()->winId();
+    winId();
+    windowHandle()->setTransientParent(owner.window()->windowHandle());
+    show();
 }
 
 void ChildWindow::closeEvent(QCloseEvent* event) {

@@ -11,6 +11,11 @@ class ChildWindow : public QWidget {
 public:
     explicit ChildWindow(QWidget* parent = nullptr);
 
+    // Shows the window as one that belongs to owner: the window manager keeps
+    // it above owner and places it over owner. It stays a top-level window of
+    // its own, so disabling owner leaves it enabled.
+    void showOver(QWidget& owner);
+
 signals:
     // Emitted once, when the window closes.
     void unloaded();

@@ -68,11 +68,19 @@ CompareWindow::CompareWindow(DialogService& dialogs, QWidget* parent)
     connect(Command1, &QPushButton::clicked, this, &CompareWindow::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &CompareWindow::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &CompareWindow::Command3_Click);
+    setUpDesktopIntegration();
 }
 
 void CompareWindow::chooseInto(QLabel* label, const QString& title) {
-    const QString path = dialogs_.ChooseFile(this, kAllFilesFilter, title);
-    if (!path.isEmpty()) label->setText(path);
+    takeFile(label, dialogs_.ChooseFile(this, kAllFilesFilter, title));
+}
+
+void CompareWindow::takeFile(QLabel* label, const QString& path) {
+    if (!path.isEmpty()) {
+        label->setText(path);
+        // A screen reader reads the path after the side's name.
+        label->setAccessibleDescription(path);
+    }
     jyouken();
 }
 

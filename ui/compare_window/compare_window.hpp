@@ -26,6 +26,10 @@ private:
     void jyouken();
     // Shows the chosen file in label; a cancelled choice changes nothing.
     void chooseInto(QLabel* label, const QString& title);
+    // Takes path as the file of label's side (an empty path changes nothing).
+    void takeFile(QLabel* label, const QString& path);
+    // Drops and screen-reader names (compare_window_desktop.cpp).
+    void setUpDesktopIntegration();
 
     DialogService& dialogs_;
     QLabel* Label1;

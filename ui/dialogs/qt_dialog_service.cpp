@@ -1,5 +1,7 @@
 #include "qt_dialog_service.hpp"
 
+#include "dialog_fitting.hpp"
+
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -22,6 +24,7 @@ QString QtDialogService::ChooseFile(QWidget* parent, const QString& filter, cons
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(toQtNameFilter(filter));
     dialog.setWindowModality(Qt::ApplicationModal);
+    fitFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted) return QString();
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.constFirst();
@@ -39,10 +42,12 @@ int QtDialogService::ShowMessage(QWidget* parent, const QString& text, MessageSt
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         // Enter must not destroy a file by accident.
         box.setDefaultButton(QMessageBox::No);
+        keepTitleWhole(box);
         return box.exec() == QMessageBox::Yes ? kAnswerYes : kAnswerNo;
     }
     box.setIcon(QMessageBox::NoIcon);
     box.setStandardButtons(QMessageBox::Ok);
+    keepTitleWhole(box);
     box.exec();
     return kAnswerOk;
 }

@@ -155,11 +155,15 @@ void MainWindow::buildControls() {
     connect(command5_, &QPushButton::clicked, this, [this] { openChildWindow(factories_.restore); });
     connect(command6_, &QPushButton::clicked, this, [this] { openChildWindow(factories_.compare); });
     connect(command7_, &QPushButton::clicked, this, &MainWindow::obliterate);
+    setUpDesktopIntegration();
 }
 
 void MainWindow::chooseFile() {
-    const QString path =
-        dialogs_.ChooseFile(this, QStringLiteral("全てのファイル|*.*"), QStringLiteral("ﾌｧｲﾙを選択"));
+    takeChosenFile(
+        dialogs_.ChooseFile(this, QStringLiteral("全てのファイル|*.*"), QStringLiteral("ﾌｧｲﾙを選択")));
+}
+
+void MainWindow::takeChosenFile(const QString& path) {
     if (!path.isEmpty()) {
         label1_->setText(path);
         // A tool tip would read the path as markup where it looks like some.
@@ -225,8 +229,14 @@ void MainWindow::openChildWindow(const ChildWindowFactory& factory) {
     if (child_ || !factory) return;
     child_ = factory();
     connect(child_, &ChildWindow::unloaded, this, [this] { setEnabled(true); });
-    child_->show();
+    child_->showOver(*this);
     setEnabled(false);
+}
+
+ChildWindow* MainWindow::openRestoreWindow() {
+    if (child_) return nullptr;
+    openChildWindow(factories_.restore);
+    return child_;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

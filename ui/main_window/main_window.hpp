@@ -41,11 +41,19 @@ public:
     // One list line: question, LF, answer.
     static QString entryLine(const QString& question, const QString& answer);
 
+    // Takes path as the file to encode, as a choice made with "読込" does.
+    void takeChosenFile(const QString& path);
+    // Opens the restore window as "ファイルの復元" does; null when another
+    // window is open.
+    ChildWindow* openRestoreWindow();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildControls();
+    // Drops and screen-reader names (main_window_desktop.cpp).
+    void setUpDesktopIntegration();
     void chooseFile();     // Command1
     void addEntry();       // Command2
     void deleteEntry();    // Command3

@@ -99,6 +99,7 @@ RestoreWindow::RestoreWindow(DialogService& dialogs, QWidget* parent)
     connect(Command4, &QPushButton::clicked, this, &RestoreWindow::Command4_Click);
     connect(Command3, &QPushButton::clicked, this, &RestoreWindow::Command3_Click);
 
+    setUpDesktopIntegration();
     Form_Load();
 }
 
@@ -115,8 +116,11 @@ void RestoreWindow::Form_Load() {
 }
 
 void RestoreWindow::Command1_Click() {
-    const QString chosen = dialogs_.ChooseFile(this, QStringLiteral("問題ファイル(.mon)|*.mon"),
-                                               QStringLiteral("ﾌｧｲﾙを選択"));
+    loadQuestionFile(dialogs_.ChooseFile(this, QStringLiteral("問題ファイル(.mon)|*.mon"),
+                                         QStringLiteral("ﾌｧｲﾙを選択")));
+}
+
+void RestoreWindow::loadQuestionFile(const QString& chosen) {
     if (chosen.isEmpty()) return;
     std::vector<std::u16string> questions;
     QString failure;
@@ -141,6 +145,7 @@ void RestoreWindow::Command1_Click() {
         return;
     }
     QuestionFilePath = chosen;
+    showQuestionFilePath();
     Command3->setEnabled(false);
     main_r(std::move(questions));
 }

@@ -26,8 +26,16 @@ public:
     static QString normalCaption();   // "復元"
     static QString runningCaption();  // while restoring
 
+    // Loads the question file at chosen as a choice made with
+    // "問題ファイル読込" does, with the same rules and messages.
+    void loadQuestionFile(const QString& chosen);
+
 private:
     void Form_Load();
+    // Drops and screen-reader names (restore_window_desktop.cpp).
+    void setUpDesktopIntegration();
+    // Shows which question file is held, where no caption changes.
+    void showQuestionFilePath();
     void Command1_Click();  // load a question file
     void Command2_Click();  // confirm the answer
     void Command4_Click();  // back to the previous question

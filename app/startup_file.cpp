@@ -1,0 +1,79 @@
+#include "startup_file.hpp"
+
+#include "dialog_service.hpp"
+#include "file_error_text.hpp"
+#include "file_io.hpp"
+#include "main_window.hpp"
+#include "paths.hpp"
+#include "restore_window.hpp"
+
+#include <cerrno>
+#include <system_error>
+
+namespace anshou {
+
+namespace {
+
+constexpr int kNamesListed = 5;
+
+QString quoted(const std::string& argument) {
+    return QStringLiteral("「") + pathToQString(std::filesystem::path(argument)) + QStringLiteral("」");
+}
+
+QString severalFilesText(const std::vector<std::string>& arguments) {
+    QString text = QStringLiteral("開けるファイルは1つだけです。次の ") + QString::number(arguments.size()) +
+                   QStringLiteral(" 個が渡されました:");
+    for (std::size_t i = 0; i < arguments.size() && i < kNamesListed; ++i) text += u'\n' + quoted(arguments[i]);
+    if (arguments.size() > kNamesListed)
+        text += QStringLiteral("\nほか ") + QString::number(arguments.size() - kNamesListed) + QStringLiteral(" 個");
+    return text;
+}
+
+bool isQuestionFileName(const QString& path) {
+    return path.endsWith(QStringLiteral(".mon"), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+std::filesystem::path absoluteStartupPath(const std::filesystem::path& given) {
+    std::error_code ignored;
+    const std::filesystem::path absolute = std::filesystem::absolute(given, ignored);
+    std::filesystem::path clean = absolute.root_path();
+    for (const auto& part : absolute.relative_path())
+        if (!part.empty() && part != ".") clean /= part;
+    return clean;
+}
+
+void openStartupFiles(MainWindow& window, DialogService& dialogs, const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return;
+    auto refuse = [&](const QString& text) { dialogs.ShowMessage(&window, text, MessageStyle::OkOnly); };
+    if (arguments.size() > 1) return refuse(severalFilesText(arguments));
+
+    const std::string& argument = arguments.front();
+    if (argument.empty()) return refuse(QStringLiteral("開くファイルの名前が空です。"));
+    const std::filesystem::path path = absoluteStartupPath(std::filesystem::path(argument));
+    // The windows hold paths as text: a name that does not come back from it
+    // byte for byte would name another file.
+    const QString text = pathToQString(path);
+    if (pathFromQString(text) != path)
+        return refuse(QStringLiteral("ファイル名") + quoted(argument) +
+                      QStringLiteral("には、このツールで扱えない文字が含まれているため、開けません。"));
+
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::exists(status)) {
+        const int code = error ? error.value() : ENOENT;
+        if (code == ENOENT || code == ENOTDIR)
+            return refuse(QStringLiteral("ファイル「") + text + QStringLiteral("」が見つかりません。"));
+        return refuse(fileErrorText(FileError(FileOp::Inspect, path, code)));
+    }
+    if (std::filesystem::is_directory(status)) return refuse(fileErrorText(FileError(FileOp::Open, path, EISDIR)));
+
+    if (!isQuestionFileName(text)) {
+        window.takeChosenFile(text);
+        return;
+    }
+    if (auto* restore = qobject_cast<RestoreWindow*>(window.openRestoreWindow())) restore->loadQuestionFile(text);
+}
+
+}  // namespace anshou

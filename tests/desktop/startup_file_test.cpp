@@ -1,0 +1,158 @@
+// The file the tool is started with, as a file manager passes it.
+
+#include "compare_window.hpp"
+#include "main_window.hpp"
+#include "question_file.hpp"
+#include "restore_window.hpp"
+#include "scripted_dialogs.hpp"
+#include "startup_file.hpp"
+#include "temp_dir.hpp"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+#include <memory>
+#include <unistd.h>
+
+using namespace anshou;
+using namespace anshou::testing;
+namespace fs = std::filesystem;
+
+class StartupFileTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<MainWindow> make;
+    std::unique_ptr<TempDir> dir;
+
+    QString makePath() { return make->findChild<QLabel*>(QStringLiteral("Label1"))->text(); }
+    static QString labelOf(QWidget* window, const char* name) {
+        return window->findChild<QLabel*>(QString::fromLatin1(name))->text();
+    }
+    std::string file(const char* name) { return dir->file(name).string(); }
+
+private slots:
+    void init() {
+        dialogs = std::make_unique<ScriptedDialogs>();
+        make = std::make_unique<MainWindow>(
+            *dialogs, ChildWindowFactories{[this] { return new RestoreWindow(*dialogs); },
+                                           [this] { return new CompareWindow(*dialogs); }});
+        make->show();
+        dir = std::make_unique<TempDir>();
+        writeBytes(dir->file("letter.txt"), "text");
+        WriteQuestionFile(dir->file("letter.txt"), {{u"宛先は？", u"a"}});
+        WriteQuestionFile(dir->file("OLD"), {{u"古い質問", u"a"}});
+        fs::rename(dir->file("OLD.mon"), dir->file("OLD.MON"));
+        fs::create_directory(dir->file("sub"));
+    }
+
+    void cleanup() {
+        make.reset();
+        QVERIFY2(dialogs->scriptConsumed(), "a scripted answer was never asked for");
+        dialogs.reset();
+        dir.reset();
+    }
+
+    void noArgumentChangesNothing() {
+        openStartupFiles(*make, *dialogs, {});
+        QVERIFY(!make->openChild());
+        QCOMPARE(makePath(), QString());
+        QVERIFY(dialogs->messages.isEmpty());
+    }
+
+    void aQuestionFileOpensTheRestoreWindowLoaded_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("lower case") << "letter.txt.mon" << "宛先は？";
+        QTest::newRow("upper case") << "OLD.MON" << "古い質問";
+    }
+    void aQuestionFileOpensTheRestoreWindowLoaded() {
+        QFETCH(QString, name);
+        QFETCH(QString, question);
+        openStartupFiles(*make, *dialogs, {file(name.toUtf8().constData())});
+        auto* rev = qobject_cast<RestoreWindow*>(make->openChild());
+        QVERIFY(rev);
+        QVERIFY(rev->isVisible());
+        QCOMPARE(rev->windowHandle()->transientParent(), make->windowHandle());
+        QVERIFY(!make->isEnabled());
+        QCOMPARE(labelOf(rev, "Label2"), QStringLiteral("問題 1"));
+        QCOMPARE(labelOf(rev, "Label1"), question);
+        QVERIFY(rev->findChild<QPushButton*>(QStringLiteral("Command2"))->isEnabled());
+        QCOMPARE(makePath(), QString());
+        QVERIFY(dialogs->messages.isEmpty());
+        QVERIFY(dialogs->fileCalls.isEmpty());
+    }
+
+    void anyOtherFileIsChosenForEncoding() {
+        openStartupFiles(*make, *dialogs, {file("letter.txt")});
+        QVERIFY(!make->openChild());
+        QCOMPARE(makePath(), dir->qfile(QStringLiteral("letter.txt")));
+        QVERIFY(make->isEnabled());
+        QVERIFY(dialogs->messages.isEmpty());
+    }
+
+    void aRelativePathIsTakenFromTheWorkingFolder() {
+        const fs::path before = fs::current_path();
+        fs::current_path(dir->path());
+        openStartupFiles(*make, *dialogs, {"./sub/.././/letter.txt"});
+        fs::current_path(before);
+        // "." and doubled slashes go; ".." stays, since a link may stand before it.
+        QCOMPARE(makePath(), dir->qfile(QStringLiteral("sub/../letter.txt")));
+        QCOMPARE(absoluteStartupPath("/a//b/./c/"), fs::path("/a/b/c"));
+    }
+
+    void badArgumentsAreRefusedWithAMessageNamingThem_data() {
+        QTest::addColumn<QStringList>("arguments");  // $ = the scratch folder
+        QTest::addColumn<QStringList>("shown");      // parts of the message
+        QTest::newRow("two files") << QStringList{"$/letter.txt", "$/OLD.MON"}
+                                   << QStringList{"開けるファイルは1つだけです。", "「$/letter.txt」", "「$/OLD.MON」"};
+        QTest::newRow("missing") << QStringList{"$/gone.mon"} << QStringList{"ファイル「$/gone.mon」が見つかりません。"};
+        QTest::newRow("missing folder") << QStringList{"$/letter.txt/x"} << QStringList{"が見つかりません。"};
+        QTest::newRow("folder") << QStringList{"$"} << QStringList{"「$」を開けませんでした。", "フォルダー"};
+        QTest::newRow("empty") << QStringList{""} << QStringList{"開くファイルの名前が空です。"};
+        QTest::newRow("option-like name") << QStringList{"-style"} << QStringList{"-style」が見つかりません。"};
+    }
+    void badArgumentsAreRefusedWithAMessageNamingThem() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, shown);
+        const QString folder = QString::fromStdString(dir->path().string());
+        std::vector<std::string> given;
+        for (const QString& a : arguments) given.push_back(QString(a).replace(u'$', folder).toStdString());
+        openStartupFiles(*make, *dialogs, given);
+        const QList<MessageCall> messages = dialogs->takeMessages();
+        QCOMPARE(messages.size(), 1);
+        for (const QString& part : shown)
+            QVERIFY2(messages[0].text.contains(QString(part).replace(u'$', folder)), qPrintable(messages[0].text));
+        QCOMPARE(messages[0].style, MessageStyle::OkOnly);
+        QVERIFY(!make->openChild());
+        QCOMPARE(makePath(), QString());
+    }
+
+    void aNameTheWindowsCannotHoldIsRefused() {
+        // Latin-1 bytes: as text they would read as another name.
+        const std::string latin1 = (dir->path() / std::string("caf\xe9.mon")).string();
+        writeBytes(latin1, "質問\r\n");
+        writeBytes(dir->path() / std::string("caf\xef\xbf\xbd.mon"), "別の質問\r\n");
+        openStartupFiles(*make, *dialogs, {latin1});
+        const QList<MessageCall> messages = dialogs->takeMessages();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages[0].text.contains(QStringLiteral("扱えない文字")));
+        QVERIFY(!make->openChild());
+        fs::remove(latin1);
+    }
+
+    void aLongListOfFilesIsCut() {
+        std::vector<std::string> many;
+        for (int i = 0; i < 40; ++i) many.push_back(file("letter.txt"));
+        openStartupFiles(*make, *dialogs, many);
+        const QList<MessageCall> messages = dialogs->takeMessages();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text.count(QStringLiteral("letter.txt")), 5);
+        QVERIFY(messages[0].text.contains(QStringLiteral("ほか 35 個")));
+    }
+};
+
+QTEST_MAIN(StartupFileTest)
+#include "startup_file_test.moc"

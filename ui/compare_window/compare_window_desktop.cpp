@@ -1,0 +1,21 @@
+// The comparison window on a desktop: a file dropped on the path of ① or ②
+// chooses that side, and screen readers get names for the controls.
+
+#include "compare_window.hpp"
+#include "file_drop.hpp"
+
+#include <QLabel>
+#include <QListWidget>
+
+namespace anshou {
+
+void CompareWindow::setUpDesktopIntegration() {
+    Label1->setAccessibleName(QStringLiteral("比較対照①"));
+    Label2->setAccessibleName(QStringLiteral("比較対照②"));
+    List1->setAccessibleName(QStringLiteral("照合の結果"));
+    for (QLabel* side : {Label1, Label2})
+        acceptFileDrops(side, DroppedFileKind::AnyFile,
+                        [this, side](const QString& path) { takeFile(side, path); });
+}
+
+}  // namespace anshou

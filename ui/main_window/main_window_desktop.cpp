@@ -1,0 +1,23 @@
+// The main window on a desktop: files dropped from a file manager, and names
+// for screen readers.
+
+#include "file_drop.hpp"
+#include "main_window.hpp"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+
+namespace anshou {
+
+void MainWindow::setUpDesktopIntegration() {
+    // A screen reader names a text box after its label; without one it would
+    // take the frame's caption for both boxes.
+    label2_->setBuddy(text1_);
+    label3_->setBuddy(text2_);
+    list1_->setAccessibleName(QStringLiteral("問題の一覧"));
+
+    acceptFileDrops(this, DroppedFileKind::AnyFile, [this](const QString& path) { takeChosenFile(path); });
+}
+
+}  // namespace anshou

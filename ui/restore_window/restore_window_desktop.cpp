@@ -1,0 +1,25 @@
+// The restoration window on a desktop: question files dropped from a file
+// manager, names for screen readers, and the path of the held question file.
+
+#include "file_drop.hpp"
+#include "restore_window.hpp"
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace anshou {
+
+void RestoreWindow::setUpDesktopIntegration() {
+    Text1->setAccessibleName(QStringLiteral("解答"));
+    acceptFileDrops(this, DroppedFileKind::QuestionFile,
+                    [this](const QString& path) { loadQuestionFile(path); });
+}
+
+void RestoreWindow::showQuestionFilePath() {
+    // A tool tip changes neither the layout nor a caption.
+    const QString tip = QStringLiteral("問題ファイル: ") + QuestionFilePath;
+    Label1->setToolTip(tip);
+    Label2->setToolTip(tip);
+}
+
+}  // namespace anshou
