@@ -2,9 +2,10 @@
 //
 // One table of the tool's file work next to the standard tools, on a file of
 // SIZE random bytes (default 1 GiB): the transform both ways (a file to its
-// .qu1, and a .qu1 back) against cp, CompareFiles on two identical files
-// against cmp, and ObliterateFile against dd (zeros, fsync) followed by rm
-// and against shred. Inputs sit in the page cache, warmed again before every
+// .qu1, and a .qu1 back) against cp, and against itself without the
+// progress reporter and stop request that the windows hand every run;
+// CompareFiles on two identical files against cmp; and ObliterateFile
+// against dd (zeros, fsync) followed by rm and against shred. Inputs sit in the page cache, warmed again before every
 // run; each obliteration gets a fresh copy that has reached the disk. Both
 // sides run as processes of their own, so both times include a process
 // start. Our processes report their peak memory, at 64 MiB and at SIZE.
@@ -16,8 +17,10 @@
 #include "obliterate.hpp"
 #include "transform.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <stop_token>
 #include <iostream>
 #include <string>
 #include <unistd.h>
@@ -38,27 +41,48 @@ AnswerKey benchKey() {
     return AnswerKey({0x82, 0xbd, 0x82, 0xc8, 0x82, 0xa9, '1', '9', '8', '5', 0x96, 0xec, '!'});
 }
 
+// What the windows hand a run: a stop request that is never made, and a
+// reporter that stores the bytes done where the window's timer reads them.
+class WindowLikeControl {
+public:
+    WindowLikeControl()
+        : control_(stop_.get_token(), [this](std::uint64_t done, std::uint64_t total) {
+              done_.store(done, std::memory_order_relaxed);
+              total_.store(total, std::memory_order_relaxed);
+          }) {}
+    const anshou::RunControl& control() const { return control_; }
+
+private:
+    std::stop_source stop_;
+    std::atomic<std::uint64_t> done_{0}, total_{0};
+    anshou::RunControl control_;
+};
+
 // What the tool does for one file: a fresh destination, the transform, close.
-void transformPath(const fs::path& from, const fs::path& to) {
+void transformPath(const fs::path& from, const fs::path& to,
+                   const anshou::RunControl& control = anshou::noRunControl()) {
     File source = File::open(from, File::Mode::Read);
     File destination = anshou::RecreateEmpty(to);
-    anshou::TransformFile(source, destination, benchKey());
+    anshou::TransformFile(source, destination, benchKey(), control);
     destination.close();
 }
 
 // The child side of a row: one operation, then its peak memory on stdout.
 int runOnly(int argc, char** argv) {
     const std::string what = argv[2];
+    const WindowLikeControl watched;
     if (what == "transform" && argc == 5) {
+        transformPath(argv[3], argv[4], watched.control());
+    } else if (what == "transform-unwatched" && argc == 5) {
         transformPath(argv[3], argv[4]);
     } else if (what == "compare" && argc == 5) {
         // Identical files give the no-data line alone.
-        if (anshou::CompareFiles(argv[3], argv[4]).size() != 1) {
+        if (anshou::CompareFiles(argv[3], argv[4], watched.control()).size() != 1) {
             std::cerr << "anshou_bench: " << argv[3] << " and " << argv[4] << " differ\n";
             return 3;
         }
     } else if (what == "obliterate" && argc == 4) {
-        anshou::ObliterateFile(argv[3]);
+        anshou::ObliterateFile(argv[3], nullptr, watched.control());
     } else {
         return 2;
     }
@@ -131,6 +155,14 @@ std::vector<bench::Row> rowsFor(const Files& f, std::int64_t size) {
              bench::warmCache(f.twin);
          },
          0.50},
+        // The cost of progress and stop checks: the same transform without them.
+        {"encode: reporter on / off", ours({"transform", f.source, f.encoded}),
+         {ours({"transform-unwatched", f.source, f.encoded})},
+         [f] {
+             bench::removeIfPresent(f.encoded);
+             bench::warmCache(f.source);
+         },
+         std::nullopt},
         {"obliterate vs dd + rm", ours({"obliterate", f.victim}),
          {ddZeros(f.victim, size), {"rm", f.victim}}, freshVictim, 1.10},
         {"obliterate vs shred", ours({"obliterate", f.victim}), {{"shred", "-n", "0", "-z", "-u", f.victim}},

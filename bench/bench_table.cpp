@@ -33,9 +33,13 @@ Timing summarise(std::vector<double> samples) {
     return {median, samples.front(), samples.back()};
 }
 
+// A program given by its full path shows by its name alone.
 std::string joined(const Command& words) {
     std::string line;
-    for (const auto& word : words) line += (line.empty() ? "" : " ") + word;
+    for (const auto& word : words) {
+        const std::string shown = line.empty() && word.starts_with('/') ? word.substr(word.rfind('/') + 1) : word;
+        line += (line.empty() ? "" : " ") + shown;
+    }
     return line;
 }
 
@@ -139,8 +143,11 @@ std::vector<RowResult> runRows(const std::vector<Row>& rows, int rounds) {
             }
         }
         std::clog << " done" << std::endl;
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < ours.size(); ++i) ratios.push_back(ours[i] / theirs[i]);
         result.ours = summarise(ours);
         result.theirs = summarise(theirs);
+        result.ratio = summarise(ratios);
         results.push_back(result);
     }
     return results;
@@ -157,11 +164,13 @@ void printTable(std::ostream& out, const std::vector<RowResult>& results, int ro
     const auto cell = [&out](const std::string& text, std::size_t width) {
         out << std::left << std::setw(static_cast<int>(width)) << text << "  ";
     };
-    out << "median of " << rounds << " rounds (fastest-slowest); ratio: ours/theirs of the medians\n";
+    out << "median of " << rounds << " rounds (fastest-slowest); ratio: median of the per-round ratios ours/theirs"
+        << " (lowest-highest); of medians: ours/theirs of the two medians\n";
     cell("what", nameWidth);
     cell("ours", timeWidth);
     cell("theirs", timeWidth);
-    cell("ratio", 5);
+    cell("ratio", 17);
+    cell("of medians", 10);
     cell("goal", 7);
     cell("time", 6);
     cell(memoryHeader, memoryWidth);
@@ -169,9 +178,10 @@ void printTable(std::ostream& out, const std::vector<RowResult>& results, int ro
     out << "their command\n";
     for (const auto& r : results) {
         // Judged as printed, so that 1.10 against a goal of 1.10 reads as met.
-        const double ratio = std::round(r.ours.median / r.theirs.median * 100) / 100;
-        char ratioText[16], goalText[16];
-        std::snprintf(ratioText, sizeof ratioText, "%.2f", ratio);
+        const double ratio = std::round(r.ratio.median * 100) / 100;
+        char ratioText[48], ofMediansText[16], goalText[16];
+        std::snprintf(ratioText, sizeof ratioText, "%.2f (%.2f-%.2f)", ratio, r.ratio.fastest, r.ratio.slowest);
+        std::snprintf(ofMediansText, sizeof ofMediansText, "%.2f", r.ours.median / r.theirs.median);
         if (r.row->goal) std::snprintf(goalText, sizeof goalText, "<= %.2f", *r.row->goal);
         else std::snprintf(goalText, sizeof goalText, "-");
         const std::string timeVerdict = !r.row->goal ? "-" : ratio <= *r.row->goal + 1e-9 ? "met" : "MISSED";
@@ -179,7 +189,8 @@ void printTable(std::ostream& out, const std::vector<RowResult>& results, int ro
         cell(r.row->name, nameWidth);
         cell(formatTiming(r.ours), timeWidth);
         cell(formatTiming(r.theirs), timeWidth);
-        cell(ratioText, 5);
+        cell(ratioText, 17);
+        cell(ofMediansText, 10);
         cell(goalText, 7);
         cell(timeVerdict, 6);
         cell(formatMiB(r.smallPeakKiB) + " / " + formatMiB(r.peakKiB) + " MiB", memoryWidth);

@@ -1,8 +1,9 @@
 #pragma once
 // One table of timed rows: each row runs one of our operations and the
 // standard program that does the same work, several rounds, and reports
-// medians, ranges, the ratio ours/theirs against its goal, and the peak
-// memory of our side. A new comparison is one more Row.
+// medians, ranges, the median of the per-round ratios ours/theirs against
+// its goal (and the ratio of the medians beside it), and the peak memory of
+// our side. A new comparison is one more Row.
 
 #include <functional>
 #include <optional>
@@ -24,7 +25,7 @@ struct Row {
     // Untimed, before every run of either side (remove outputs, make a fresh
     // victim, warm the page cache).
     std::function<void()> prepare;
-    std::optional<double> goal;  // met when ours/theirs of the medians is at most this
+    std::optional<double> goal;  // met when the median of the per-round ratios is at most this
 };
 
 struct Timing {
@@ -37,12 +38,15 @@ struct RowResult {
     const Row* row = nullptr;
     Timing ours;
     Timing theirs;
+    // ours/theirs of each round: both sides ran back to back, so drift of
+    // the machine (page cache, other work) hits both alike.
+    Timing ratio;
     long peakKiB = 0;       // largest of our timed runs
     long smallPeakKiB = 0;  // the same row on 64 MiB inputs, filled in by the caller
 };
 
-// Runs every row: one untimed warm-up of each side, then rounds timed runs,
-// alternating which side goes first so that drift hits both alike.
+// Runs every row: one untimed warm-up of each side, then rounds timed
+// rounds of one run of each side, alternating which side goes first.
 std::vector<RowResult> runRows(const std::vector<Row>& rows, int rounds);
 // Prepares and runs our side once; its peak memory in KiB.
 long peakKiBOfOneRun(const Row& row);

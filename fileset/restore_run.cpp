@@ -137,6 +137,9 @@ void RestoreFile(const RestorePaths& paths, const AnswerKey& key, const RunContr
         restored.file.sync();
         restored.file.close();
         source.close();
+        // The flush of a large file can take seconds; a stop asked for
+        // meanwhile still leaves the target as it was.
+        control.checkStop();
         if (::rename(restored.path.c_str(), target.c_str()) != 0)
             throw FileError(FileOp::Rename, target, errno);
     } catch (const FileError& error) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End to end: the real program in a real X server (Xvfb) under a small window
 # manager, driven with the mouse and the keyboard (xdotool) as a user would,
-# in a scratch folder: encode a file under two questions, restore it from the
-# encoded file, compare files, obliterate one. Every step checks the files on
+# in a scratch folder: encode a file under two questions, cancel a long
+# encoding from its progress dialog, restore it from the encoded file, compare files, obliterate one. Every step checks the files on
 # disk; pictures of the windows go to the build folder.
 #
 #   scripts/e2e.sh PATH_TO_anshou
@@ -71,6 +71,7 @@ encoded="$original.qu1"
 saved="$kept/秘密の資料.bin"
 altered="$kept/一部違う.bin"
 doomed="$work/消去する下書き.txt"
+large="$work/大きな資料.bin"
 
 q1="好きな色は？"
 a1="青い空"
@@ -113,7 +114,7 @@ cp932_from_table() {
 
 e2e_step "0 start the X server, the window manager and the program"
 e2e_start_display
-e2e_keyboard_for "$original" "$questions" "$saved" "$altered" "$doomed" "$q1" "$a1" "$q2" "$a2"
+e2e_keyboard_for "$original" "$questions" "$saved" "$altered" "$doomed" "$large" "$q1" "$a1" "$q2" "$a2"
 e2e_start_window_manager "$root/e2e/openbox-rc.xml"
 
 mkdir -p "$scratch/home/config" "$scratch/home/cache" "$scratch/home/data" "$scratch/home/runtime"
@@ -214,6 +215,31 @@ cmp -s "$original" "$saved" || e2e_fail "encoding changed the original"
 folder_holds "$work" "${original##*/}" "${questions##*/}" "${encoded##*/}"
 cp "$questions" "$kept/questions" && cp "$encoded" "$kept/encoded"
 e2e_log "question file and encoded file as expected"
+
+# ---- 1b a long encoding: the progress dialog, then キャンセル
+
+e2e_step "1b a long encoding shows its progress and is cancelled"
+# 4 GiB of allocated zeros: read at once, so the run is as long as writing
+# its encoded copy, seconds here; cancelled after a second or so.
+fallocate -l 4G "$large"
+e2e_click "$make" $make_twips 7200 360 975 375                    # 読込
+choose_in_dialog "ﾌｧｲﾙを選択" "$large"
+e2e_click "$make" $make_twips 6240 6000 1935 495                  # 暗証化開始
+e2e_window "暗証化"
+progress=$E2E_FOUND
+# The main window shows its running caption and is still drawn behind the dialog.
+_e2e_find "暗証問題　　　暗証化処理中・・・" || e2e_fail "the main window does not show its running caption"
+e2e_shot "$progress" progress
+# The whole screen too: the dialog over the main window, both drawn.
+timeout 20 import -silent -window root "$E2E_OUT/screenshots/progress-screen.png" ||
+    e2e_fail "no picture of the screen with the progress dialog"
+e2e_key Escape                                                    # as キャンセル
+accept_message "暗証問題" message-cancelled "$make"
+[ ! -e "$large.qu1" ] || e2e_fail "a cancelled encoding left $large.qu1"
+_e2e_find "暗証問題" || e2e_fail "the main window's caption did not return to 暗証問題"
+rm -f "$large" "$large.mon"
+folder_holds "$work" "${original##*/}" "${questions##*/}" "${encoded##*/}"
+e2e_log "cancelled encoding left no encoded file"
 
 # ---- 2 restore
 
@@ -370,7 +396,7 @@ e2e_open_by_argument
 
 if [ "${E2E_UPDATE_SCREENSHOTS:-0}" = 1 ]; then
     mkdir -p "$root/docs/screenshots"
-    for name in make file-dialog rev hikaku obliterate-confirm; do
+    for name in make file-dialog rev hikaku obliterate-confirm progress; do
         cp "$E2E_OUT/screenshots/$name.png" "$root/docs/screenshots/$name.png"
     done
     e2e_log "pictures copied into $root/docs/screenshots"

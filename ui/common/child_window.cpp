@@ -21,7 +21,8 @@ void ChildWindow::showOver(QWidget& owner) {
 }
 
 void ChildWindow::closeEvent(QCloseEvent* event) {
-    // Closing is never refused.
+    // Closing is never refused; one asked for during a run waits for its
+    // end (runFileOperation holds it back and closes the window after).
     event->accept();
     if (!unloaded_) {
         unloaded_ = true;

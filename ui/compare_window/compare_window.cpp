@@ -100,9 +100,11 @@ void CompareWindow::Command3_Click() {
     List1->clear();
     std::vector<std::u16string> lines;
     // The cursor waits while the files are read; the caption stays.
-    if (!runFileOperation(this, dialogs_, QString(), [&] {
-            lines = CompareFiles(pathFromQString(Label1->text()), pathFromQString(Label2->text()));
-        }))
+    // The paths are read here: the work runs off this thread and touches no widget.
+    const auto first = pathFromQString(Label1->text());
+    const auto second = pathFromQString(Label2->text());
+    if (!runFileOperation(this, dialogs_, QString(), RunKind::Comparison,
+                          [&](const RunControl& control) { lines = CompareFiles(first, second, control); }))
         return;
     for (const auto& line : lines) List1->addItem(fromU16(line));
     // The summing-up line is the last one; selecting it brings it into view.

@@ -216,7 +216,8 @@ void MainWindow::encode() {
     // The question file is complete before the caption changes.
     if (!runFileOperation(this, dialogs_, QString(), [&] { WriteQuestionFile(chosen, entries); }))
         return;
-    if (!runFileOperation(this, dialogs_, runningCaption(), [&] { EncodeFile(chosen, *key); }))
+    if (!runFileOperation(this, dialogs_, runningCaption(), RunKind::Encoding,
+                          [&](const RunControl& control) { EncodeFile(chosen, *key, control); }))
         return;
     dialogs_.ShowMessage(this, QStringLiteral("正常終了しました。"), MessageStyle::OkOnly);
 }

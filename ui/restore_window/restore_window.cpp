@@ -213,7 +213,8 @@ void RestoreWindow::Command3_Click() {
         return;
     }
 
-    if (!runFileOperation(this, dialogs_, runningCaption(), [&] { RestoreFile(paths, *key); }))
+    if (!runFileOperation(this, dialogs_, runningCaption(), RunKind::Restoration,
+                          [&](const RunControl& control) { RestoreFile(paths, *key, control); }))
         return;
     dialogs_.ShowMessage(this, QStringLiteral("正常終了しました。"), MessageStyle::OkOnly);
 }

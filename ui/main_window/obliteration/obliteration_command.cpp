@@ -42,18 +42,25 @@ QString refusalText(const ObliterationRefused& refusal) {
 }
 
 // One step of the command: a refusal, or a want of memory, is shown like a
-// failed file operation, once the cursor is back to normal.
-bool runStep(QWidget* window, DialogService& dialogs, const QString& path,
-             const std::function<void()>& step) {
-    QString failure;
-    try {
-        return runFileOperation(window, dialogs, QString(), step);
-    } catch (const ObliterationRefused& refusal) {
-        failure = refusalText(refusal);
-    } catch (const std::bad_alloc&) {
-        failure = QStringLiteral("メモリが足りないため、「") + path + QStringLiteral("」") +
-                  QStringLiteral("の抹殺を中止しました。");
-    }
+// failed file operation, once the cursor is back to normal. Both are caught
+// inside the work, which runs off this thread, and shown once it is over.
+bool runStep(QWidget* window, DialogService& dialogs, const QString& path, RunKind kind,
+             const FileWork& step) {
+    std::optional<ObliterationRefused> refused;
+    bool outOfMemory = false;
+    const bool ran = runFileOperation(window, dialogs, QString(), kind, [&](const RunControl& control) {
+        try {
+            step(control);
+        } catch (const ObliterationRefused& refusal) {
+            refused = refusal;
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        }
+    });
+    if (!refused && !outOfMemory) return ran;
+    const QString failure = refused ? refusalText(*refused)
+                                    : QStringLiteral("メモリが足りないため、「") + path + QStringLiteral("」") +
+                                          QStringLiteral("の抹殺を中止しました。");
     dialogs.ShowMessage(window, failure, MessageStyle::OkOnly);
     return false;
 }
@@ -71,8 +78,8 @@ void runObliterationCommand(QWidget* window, DialogService& dialogs,
     // by the time the answer comes; a file that cannot be obliterated is
     // refused before the user is asked.
     std::optional<FileToObliterate> chosen;
-    if (!runStep(window, dialogs, path,
-                 [&] { chosen.emplace(FileToObliterate::open(pathFromQString(path))); }))
+    if (!runStep(window, dialogs, path, RunKind::Other,
+                 [&](const RunControl&) { chosen.emplace(FileToObliterate::open(pathFromQString(path))); }))
         return;
 
     const QString question = path + QStringLiteral("を完全に削除します") + u'\n' +
@@ -83,7 +90,9 @@ void runObliterationCommand(QWidget* window, DialogService& dialogs,
         return;
 
     // The cursor waits while the file is overwritten; the caption stays.
-    if (!runStep(window, dialogs, path, [&] { ObliterateFile(std::move(*chosen), observer); }))
+    if (!runStep(window, dialogs, path, RunKind::Obliteration, [&](const RunControl& control) {
+            ObliterateFile(std::move(*chosen), observer, control);
+        }))
         return;
     dialogs.ShowMessage(window, path + QStringLiteral("を削除しました。"), MessageStyle::OkOnly);
 }

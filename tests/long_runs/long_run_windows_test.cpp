@@ -1,0 +1,402 @@
+// Runs that last long enough to watch, through the real windows: the
+// progress dialog, キャンセル, input while a run is under way, and a close
+// request in the middle of a run. SlowFile makes a run of a few MiB last
+// about a second.
+
+#include "answer_key.hpp"
+#include "compare_files.hpp"
+#include "compare_window.hpp"
+#include "encode_run.hpp"
+#include "main_window.hpp"
+#include "paths.hpp"
+#include "question_file.hpp"
+#include "restore_window.hpp"
+#include "scripted_dialogs.hpp"
+#include "slow_io.hpp"
+#include "temp_dir.hpp"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPointer>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <QtTest/qtestspontaneevent.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+
+using namespace anshou;
+using namespace anshou::testing;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+// 24 blocks at 60 ms a block: about 1.5 s, three times the dialog's delay.
+constexpr std::size_t kLongFileSize = 24 * kMiB;
+constexpr auto kPausePerBlock = 60ms;
+
+std::string randomBytes(std::size_t length, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::string bytes(length, '\0');
+    for (char& b : bytes) b = static_cast<char>(generator());
+    return bytes;
+}
+
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files[entry.path().filename().string()] = readBytes(entry.path());
+    return files;
+}
+
+QProgressDialog* shownProgressDialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QProgressDialog*>(widget);
+        if (dialog && dialog->isVisible()) return dialog;
+    }
+    return nullptr;
+}
+
+// Watches for the progress dialog while a click runs its command (the click
+// returns only when the run has ended), and acts on it once it is up.
+class DialogWatch : public QObject {
+public:
+    explicit DialogWatch(std::function<void(QProgressDialog&)> act = {}) : act_(std::move(act)) {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            QProgressDialog* dialog = shownProgressDialog();
+            if (!dialog || seen_) return;
+            seen_ = true;
+            if (act_) act_(*dialog);
+        });
+        timer_.start(10);
+    }
+    bool seen() const { return seen_; }
+
+private:
+    std::function<void(QProgressDialog&)> act_;
+    QTimer timer_;
+    bool seen_ = false;
+};
+
+int percentShown(QProgressDialog& dialog) {
+    auto* bar = dialog.findChild<QProgressBar*>();
+    return bar ? bar->value() * 100 / bar->maximum() : -1;
+}
+
+QPushButton* cancelButton(QProgressDialog& dialog) {
+    return dialog.findChild<QPushButton*>();
+}
+
+// Waits, inside the run, until the bar has moved, then presses キャンセル.
+void cancelOnceMoving(QProgressDialog& dialog) {
+    QVERIFY(dialog.isModal());
+    QTRY_VERIFY(percentShown(dialog) > 0);
+    QPushButton* button = cancelButton(dialog);
+    QVERIFY(button);
+    QCOMPARE(button->text(), QStringLiteral("キャンセル"));
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// A close request as the window manager sends it (a spontaneous event).
+void closeAsWindowManager(QWidget* window) {
+    QCloseEvent request;
+    QSpontaneKeyEvent::setSpontaneous(&request);
+    QApplication::instance()->notify(window, &request);
+}
+
+const std::vector<QuestionEntry> kEntries = {{u"好きな色は？", u"あお"}, {u"q2", u"b"}};
+
+}  // namespace
+
+class LongRunWindowsTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<TempDir> dir;
+
+    template <typename T>
+    static T* control(QWidget* window, const char* name) {
+        auto* found = window->findChild<T*>(QString::fromLatin1(name));
+        if (!found) qFatal("no control %s", name);
+        return found;
+    }
+    static void click(QWidget* window, const char* name) {
+        QTest::mouseClick(control<QPushButton>(window, name), Qt::LeftButton);
+    }
+
+    // A main window with a file chosen and one entry in its list.
+    std::unique_ptr<MainWindow> mainWindowFor(const QString& chosen) {
+        auto window = std::make_unique<MainWindow>(*dialogs, ChildWindowFactories{});
+        window->show();
+        dialogs->queueFile(chosen);
+        click(window.get(), "Command1");
+        control<QLineEdit>(window.get(), "Text1")->setText(QStringLiteral("問い"));
+        control<QLineEdit>(window.get(), "Text2")->setText(QStringLiteral("答え"));
+        click(window.get(), "Command2");
+        return window;
+    }
+
+    // An encoded pair of a long file, and a restoration window that has
+    // walked its questions with the right answers.
+    QPointer<RestoreWindow> restoreWindowFor(const fs::path& original) {
+        WriteQuestionFile(original, kEntries);
+        EncodeFile(original, *BuildAnswerKey(joinAnswers(kEntries)));
+        auto* window = new RestoreWindow(*dialogs);
+        window->show();
+        dialogs->queueFile(pathToQString(original) + QStringLiteral(".mon"));
+        click(window, "Command1");
+        for (const auto& entry : kEntries) {
+            control<QLineEdit>(window, "Text1")->setText(QString::fromStdU16String(entry.answer));
+            click(window, "Command2");
+        }
+        return window;
+    }
+
+private slots:
+    void init() {
+        dialogs = std::make_unique<ScriptedDialogs>();
+        dir = std::make_unique<TempDir>();
+    }
+
+    void cleanup() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) delete widget;
+        QVERIFY2(dialogs->scriptConsumed(), "a scripted answer was never asked for");
+    }
+
+    void shortRunShowsNoDialog() {
+        writeBytes(dir->file("small.txt"), "abc");
+        auto window = mainWindowFor(dir->qfile(QStringLiteral("small.txt")));
+        DialogWatch watch;
+        click(window.get(), "Command4");
+        QVERIFY(!watch.seen());
+        QCOMPARE(dialogs->takeMessages().back().text, QStringLiteral("正常終了しました。"));
+    }
+
+    void encodingShowsProgressTakesNoInputAndCancels() {
+        const std::string original = randomBytes(kLongFileSize, 1);
+        writeBytes(dir->file("big.bin"), original);
+        writeBytes(dir->file("other.bin"), "dropped during the run");
+        auto window = mainWindowFor(dir->qfile(QStringLiteral("big.bin")));
+        dialogs->takeMessages();
+        auto* question = control<QLineEdit>(window.get(), "Text1");
+        auto* answer = control<QLineEdit>(window.get(), "Text2");
+        question->setText(QStringLiteral("下書き"));
+        answer->setText(QStringLiteral("答え"));
+
+        SlowFile slow(dir->file("big.bin"), kPausePerBlock);
+        QString captionDuringRun;
+        DialogWatch watch([&](QProgressDialog& dialog) {
+            captionDuringRun = window->windowTitle();
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("暗証化"));
+            QCOMPARE(dialog.labelText(), QStringLiteral("ファイルを暗証化しています。"));
+            // Clicks and typing meant for the window go nowhere while it runs.
+            click(window.get(), "Command2");
+            click(window.get(), "Command1");
+            QTest::keyClicks(question, QStringLiteral("x"));
+            // Nor does a file dropped on it from a file manager.
+            QMimeData dragged;
+            dragged.setUrls({QUrl::fromLocalFile(dir->qfile(QStringLiteral("other.bin")))});
+            const QPoint middle(window->width() / 2, window->height() / 2);
+            QDragEnterEvent enter(middle, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(window.get(), &enter);
+            QDropEvent drop(QPointF(middle), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(window.get(), &drop);
+            QVERIFY(!enter.isAccepted());
+            QVERIFY(window->isEnabled());
+            cancelOnceMoving(dialog);
+        });
+        click(window.get(), "Command4");
+
+        QVERIFY(watch.seen());
+        QCOMPARE(captionDuringRun, QStringLiteral("暗証問題　　　暗証化処理中・・・"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("暗証問題"));
+        QVERIFY(!shownProgressDialog());
+        const auto shown = dialogs->takeMessages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("暗証化をキャンセルしました。"));
+        QCOMPARE(dialogs->fileCalls.size(), 1);  // only the choice before the run
+        QCOMPARE(control<QListWidget>(window.get(), "List1")->count(), 1);
+        QCOMPARE(question->text(), QStringLiteral("下書き"));
+        QCOMPARE(answer->text(), QStringLiteral("答え"));
+        QCOMPARE(control<QLabel>(window.get(), "Label1")->text(), dir->qfile(QStringLiteral("big.bin")));
+
+        // No encoded file, whole or partial, and nothing else beside.
+        const auto files = snapshot(dir->path());
+        QCOMPARE(files.at("big.bin"), original);
+        for (const auto& [name, bytes] : files)
+            QVERIFY2(name == "big.bin" || name == "big.bin.mon" || name == "other.bin", name.c_str());
+
+        // The window takes input again.
+        click(window.get(), "Command2");
+        QCOMPARE(control<QListWidget>(window.get(), "List1")->count(), 2);
+    }
+
+    void restorationCancelLeavesTheTargetAsItWas() {
+        const fs::path original = dir->file("report.bin");
+        writeBytes(original, randomBytes(kLongFileSize, 2));
+        QPointer<RestoreWindow> window = restoreWindowFor(original);
+        writeBytes(original, "the file at the target before the run");
+        const auto before = snapshot(dir->path());
+
+        SlowFile slow(dir->file("report.bin.qu1"), kPausePerBlock);
+        DialogWatch watch([&](QProgressDialog& dialog) {
+            QCOMPARE(dialog.labelText(), QStringLiteral("ファイルを復元しています。"));
+            QTRY_VERIFY(percentShown(dialog) > 0);
+            // Escape cancels as the button does.
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        });
+        click(window, "Command3");
+
+        QVERIFY(watch.seen());
+        QCOMPARE(snapshot(dir->path()), before);  // no working file left either
+        const auto shown = dialogs->takeMessages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("復元をキャンセルしました。"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("復元"));
+        QVERIFY(control<QPushButton>(window, "Command3")->isEnabled());
+    }
+
+    void comparisonCancelListsTheLinesFoundSoFar() {
+        std::string one = randomBytes(kLongFileSize, 3);
+        std::string two = one;
+        for (std::size_t position : {0u, 7u, 4095u}) two[position] = static_cast<char>(~two[position]);
+        writeBytes(dir->file("one.bin"), one);
+        writeBytes(dir->file("two.bin"), two);
+        // The same differences in a short pair give the expected lines.
+        writeBytes(dir->file("a"), one.substr(0, 4096));
+        writeBytes(dir->file("b"), two.substr(0, 4096));
+        auto expected = CompareFiles(dir->file("a"), dir->file("b"));
+        expected.back() = kStoppedLine;  // the count line gives way to the stopped line
+        QStringList expectedLines;
+        for (const auto& line : expected) expectedLines << QString::fromStdU16String(line);
+        QCOMPARE(expectedLines.size(), 4);
+
+        QPointer<CompareWindow> window = new CompareWindow(*dialogs);
+        window->show();
+        dialogs->queueFile(dir->qfile(QStringLiteral("one.bin")));
+        click(window, "Command1");
+        dialogs->queueFile(dir->qfile(QStringLiteral("two.bin")));
+        click(window, "Command2");
+
+        SlowFile slow(dir->file("two.bin"), kPausePerBlock);
+        DialogWatch watch([&](QProgressDialog& dialog) {
+            QCOMPARE(dialog.labelText(), QStringLiteral("ファイルを照合しています。"));
+            cancelOnceMoving(dialog);
+        });
+        click(window, "Command3");
+
+        QVERIFY(watch.seen());
+        auto* list = control<QListWidget>(window, "List1");
+        QStringList lines;
+        for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+        QCOMPARE(lines, expectedLines);
+        QCOMPARE(list->currentRow(), 3);
+        QVERIFY(dialogs->messages.isEmpty());
+    }
+
+    void obliterationShowsProgressButCannotBeStopped() {
+        const QString victim = dir->qfile(QStringLiteral("victim.bin"));
+        writeBytes(pathFromQString(victim), std::string(16 * kMiB, 'x'));
+        auto window = std::make_unique<MainWindow>(*dialogs, ChildWindowFactories{});
+        window->show();
+        dialogs->queueFile(victim);
+        dialogs->queueAnswer(kAnswerYes);
+
+        SlowFile slow(pathFromQString(victim), kPausePerBlock);
+        DialogWatch watch([&](QProgressDialog& dialog) {
+            QVERIFY(!cancelButton(dialog));
+            QVERIFY(dialog.labelText().contains(QStringLiteral("途中で止めることはできません")));
+            // Neither Escape nor the dialog's close box stops it or hides the dialog.
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+            closeAsWindowManager(&dialog);
+            QVERIFY(dialog.isVisible());
+        });
+        click(window.get(), "Command7");
+
+        QVERIFY(watch.seen());
+        QVERIFY(!fs::exists(pathFromQString(victim)));
+        const auto shown = dialogs->takeMessages();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[1].text, victim + QStringLiteral("を削除しました。"));
+    }
+
+    void closingTheMainWindowDuringEncodingCancelsThenCloses() {
+        writeBytes(dir->file("big.bin"), randomBytes(kLongFileSize, 4));
+        auto window = mainWindowFor(dir->qfile(QStringLiteral("big.bin")));
+        SlowFile slow(dir->file("big.bin"), kPausePerBlock);
+        DialogWatch watch([&](QProgressDialog&) {
+            closeAsWindowManager(window.get());
+            // The window stays until the run has stopped.
+            QVERIFY(window->isVisible());
+        });
+        click(window.get(), "Command4");
+
+        QVERIFY(watch.seen());
+        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(dialogs->messages.isEmpty());
+        QVERIFY(!fs::exists(dir->file("big.bin.qu1")));
+    }
+
+    void closingTheRestorationWindowDuringARunCancelsThenCloses() {
+        const fs::path original = dir->file("report.bin");
+        writeBytes(original, randomBytes(kLongFileSize, 5));
+        QPointer<RestoreWindow> window = restoreWindowFor(original);
+        fs::remove(original);
+        const auto before = snapshot(dir->path());
+
+        SlowFile slow(dir->file("report.bin.qu1"), kPausePerBlock);
+        DialogWatch watch([&](QProgressDialog&) { window->close(); });
+        click(window, "Command3");
+
+        QVERIFY(watch.seen());
+        QTRY_VERIFY(window.isNull());  // closed, and so deleted
+        QCOMPARE(snapshot(dir->path()), before);
+        QVERIFY(dialogs->messages.isEmpty());
+    }
+
+    void closingDuringObliterationWaitsForItsEnd() {
+        const QString victim = dir->qfile(QStringLiteral("victim.bin"));
+        writeBytes(pathFromQString(victim), std::string(16 * kMiB, 'x'));
+        auto window = std::make_unique<MainWindow>(*dialogs, ChildWindowFactories{});
+        window->show();
+        dialogs->queueFile(victim);
+        dialogs->queueAnswer(kAnswerYes);
+
+        SlowFile slow(pathFromQString(victim), kPausePerBlock);
+        DialogWatch watch([&](QProgressDialog&) { closeAsWindowManager(window.get()); });
+        click(window.get(), "Command7");
+
+        QVERIFY(watch.seen());
+        // The overwrite ran to its end, deletion included, before the window went.
+        QVERIFY(!fs::exists(pathFromQString(victim)));
+        QTRY_VERIFY(!window->isVisible());
+    }
+
+    // Last: the event loops of this thread do not run again after an exit.
+    void anApplicationThatQuitsDuringARunCancelsItAndWaits() {
+        writeBytes(dir->file("big.bin"), randomBytes(kLongFileSize, 6));
+        auto window = mainWindowFor(dir->qfile(QStringLiteral("big.bin")));
+        SlowFile slow(dir->file("big.bin"), kPausePerBlock);
+        DialogWatch watch([&](QProgressDialog&) { QCoreApplication::exit(0); });
+        click(window.get(), "Command4");
+
+        QVERIFY(watch.seen());
+        QVERIFY(dialogs->messages.isEmpty());
+        QVERIFY(!fs::exists(dir->file("big.bin.qu1")));
+    }
+};
+
+QTEST_MAIN(LongRunWindowsTest)
+#include "long_run_windows_test.moc"

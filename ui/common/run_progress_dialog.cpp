@@ -1,0 +1,88 @@
+#include "run_progress_dialog.hpp"
+
+#include <QCloseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <algorithm>
+
+namespace anshou {
+
+namespace {
+
+// Steps of the bar: fine enough for a smooth bar on a file of many GiB.
+constexpr int kSteps = 1000;
+
+}  // namespace
+
+RunProgressDialog::RunProgressDialog(QWidget* window, const QString& title, const QString& text,
+                                     bool cancellable)
+    : QProgressDialog(window), bar_(new QProgressBar), cancellable_(cancellable) {
+    setObjectName(QStringLiteral("RunProgress"));
+    setWindowTitle(title);
+    setWindowModality(Qt::ApplicationModal);
+    setLabelText(text);
+    // Wide enough for the bar to read as one at a glance.
+    setMinimumWidth(360);
+    // Our own bar, set directly: QProgressDialog::setValue would show the
+    // dialog by its own guess and turn the event loop from inside the update.
+    bar_->setRange(0, kSteps);
+    bar_->setValue(0);
+    bar_->setFormat(QStringLiteral("%p%"));
+    setBar(bar_);
+    setAutoClose(false);
+    setAutoReset(false);
+    // reset() also stops the timer that would show the dialog on its own.
+    reset();
+    // The built-in cancel hides the dialog at once; a stop request must not.
+    // (QProgressDialog made that connection by name, so it is undone by name.)
+    disconnect(this, SIGNAL(canceled()), this, SLOT(cancel()));
+    if (cancellable_) {
+        auto* button = new QPushButton(QStringLiteral("キャンセル"), this);
+        button->setObjectName(QStringLiteral("CancelButton"));
+        setCancelButton(button);
+        connect(this, &QProgressDialog::canceled, this, &RunProgressDialog::askToStop);
+    } else {
+        setCancelButton(nullptr);
+    }
+    // Escape reaches QProgressDialog::cancel() through shortcuts of its own
+    // (the one of the replaced button lingers until the event loop deletes
+    // it, which makes the key ambiguous), and cancel() would hide the dialog
+    // and leave the run going.
+    for (auto* shortcut : findChildren<QShortcut*>()) {
+        shortcut->disconnect();
+        connect(shortcut, &QShortcut::activated, this, &RunProgressDialog::askToStop);
+        connect(shortcut, &QShortcut::activatedAmbiguously, this, &RunProgressDialog::askToStop);
+    }
+    bar_->setValue(0);
+}
+
+void RunProgressDialog::setProgress(std::uint64_t done, std::uint64_t total) {
+    // Nothing reported yet reads as nothing done.
+    const auto steps = total == 0 ? 0 : static_cast<int>(std::min(done, total) * kSteps / total);
+    if (bar_->value() != steps) bar_->setValue(steps);
+}
+
+void RunProgressDialog::showStopping() {
+    setLabelText(QStringLiteral("キャンセルしています・・・"));
+    if (auto* button = findChild<QPushButton*>(QStringLiteral("CancelButton"))) button->setEnabled(false);
+}
+
+void RunProgressDialog::askToStop() {
+    if (!cancellable_ || stopping_) return;
+    stopping_ = true;
+    showStopping();
+    emit stopRequested();
+}
+
+void RunProgressDialog::reject() {
+    // Escape: a stop request, never a hidden dialog over a running run.
+    askToStop();
+}
+
+void RunProgressDialog::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    askToStop();
+}
+
+}  // namespace anshou
