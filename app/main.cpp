@@ -11,10 +11,30 @@
 #include <QApplication>
 #include <QIcon>
 #include <QSessionManager>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+namespace {
+
+bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Without a desktop session Qt finds no platform and aborts with advice
+    // to reinstall; say what is really missing instead. A platform chosen by
+    // hand (offscreen, say) needs no display.
+    if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("QT_QPA_PLATFORM")) {
+        std::fputs("anshou: デスクトップのセッションが必要です(DISPLAY も WAYLAND_DISPLAY も設定されていません)。\n"
+                   "anshou: needs a desktop session (neither DISPLAY nor WAYLAND_DISPLAY is set).\n",
+                   stderr);
+        return 1;
+    }
     // The arguments are files from a file manager, kept as their bytes. Qt
     // sees none of them, so no name is taken for one of its own options.
     const std::vector<std::string> files(argv + 1, argv + argc);

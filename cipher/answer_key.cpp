@@ -4,8 +4,11 @@
 
 namespace anshou {
 
-AnswerKey::AnswerKey(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {
-    if (bytes_.empty()) throw EmptyKeyError();
+// Checked before the bytes move in: moved first, GCC 12 warns in a Release
+// build that the throw frees a pointer not from the heap (-Wfree-nonheap-object).
+AnswerKey::AnswerKey(std::vector<std::uint8_t> bytes) {
+    if (bytes.empty()) throw EmptyKeyError();
+    bytes_ = std::move(bytes);
 }
 
 std::optional<AnswerKey> BuildAnswerKey(std::u16string_view answerText) {

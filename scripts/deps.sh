@@ -1,5 +1,5 @@
 # Installs the Debian packages named in the arguments that are not there yet.
-# Sourced by start.sh and test.sh; safe to run again.
+# Sourced by the scripts beside it; safe to run again.
 
 anshou_install_packages() {
     local missing=()
@@ -20,12 +20,17 @@ anshou_install_packages() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# What building and running the tool needs.
+# What building and running the tool needs. libxkbcommon-dev only answers
+# Qt's configure-time search for XKB, which otherwise prints "Could NOT find".
 ANSHOU_BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev qt6-translations-l10n
-                       fonts-ipafont-gothic libgl-dev)
+                       fonts-ipafont-gothic libgl-dev libxkbcommon-dev)
 # What the tests need besides.
 ANSHOU_TEST_PACKAGES=(libgtest-dev desktop-file-utils xvfb xauth xdotool x11-utils imagemagick openbox
                       clang libfuzzer-14-dev libclang-rt-14-dev)
+
+# What making the Debian package needs besides: cpack reads the program's
+# library dependencies with dpkg-shlibdeps (dpkg-dev), which needs file.
+ANSHOU_PACKAGING_PACKAGES=(dpkg-dev file)
 
 anshou_jobs() {
     nproc 2>/dev/null || echo 2

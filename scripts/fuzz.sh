@@ -3,21 +3,50 @@
 # and UndefinedBehaviorSanitizer into out/fuzz, and runs each for a bounded
 # time over a fresh copy of its seeds in fuzz/corpus/<target>. Fails when any
 # target finds a crash, a leak, a sanitizer report or a timeout.
-#
-#   scripts/fuzz.sh [seconds per target] [target...]
-#
-# The time defaults to $ANSHOU_FUZZ_SECONDS, else 60. Targets: cp932_encode,
-# question_file, question_blocks, key_transform (all by default); they run
-# side by side.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/out/fuzz"
 
-seconds="${1:-${ANSHOU_FUZZ_SECONDS:-60}}"
-[ $# -gt 0 ] && shift
-if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
-    echo "fuzz: the time per target must be a whole number of seconds, not '$seconds'" >&2
+usage() {
+    cat <<'USAGE'
+usage: scripts/fuzz.sh [--seconds N] [TARGET...]
+  --seconds N  how long each target runs (default $ANSHOU_FUZZ_SECONDS, else 60)
+  TARGET       cp932_encode, question_file, question_blocks, key_transform
+               (default: all of them); they run side by side
+USAGE
+}
+refuse() {
+    echo "fuzz: $*" >&2
+    usage >&2
     exit 2
+}
+
+seconds="${ANSHOU_FUZZ_SECONDS:-60}"
+targets=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --seconds)
+        [ $# -ge 2 ] || refuse "--seconds needs a number"
+        seconds="$2"
+        shift 2
+        ;;
+    --seconds=*)
+        seconds="${1#--seconds=}"
+        shift
+        ;;
+    -h | --help)
+        usage
+        exit 0
+        ;;
+    -*) refuse "unknown option '$1'" ;;
+    *)
+        targets+=("$1")
+        shift
+        ;;
+    esac
+done
+if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
+    refuse "the time per target must be a whole number of seconds, not '$seconds'"
 fi
 
 # Longest input of each target: a text of 512 units; a question file of
@@ -25,12 +54,12 @@ fi
 # answers long enough for a key longer than the transform's pattern run
 # (16 KiB) and data beyond it.
 declare -A max_len=([cp932_encode]=1024 [question_file]=4096 [question_blocks]=64 [key_transform]=40000)
-targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(cp932_encode question_file question_blocks key_transform)
 for target in "${targets[@]}"; do
     if [ -z "${max_len[$target]:-}" ]; then
-        echo "fuzz: no target '$target' (there are: ${!max_len[*]})" >&2
-        exit 2
+        hint=""
+        [[ "$target" =~ ^[0-9]+$ ]] && hint=" (for $target seconds, say --seconds $target)"
+        refuse "no target '$target'$hint"
     fi
 done
 

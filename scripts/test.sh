@@ -10,12 +10,17 @@ jobs="$(anshou_jobs)"
 export QT_QPA_PLATFORM=offscreen
 
 step() { printf '\n==== %s\n' "$*"; }
+# Runs ctest in a build folder, keeping its output there to list skips at the end.
+run_ctest() {
+    local build="$1"
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" 2>&1 | tee "$build/ctest-output.txt"
+}
 
 step "build (release with debug info)"
 cmake -S "$root" -B "$root/out/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/out/test" -j "$jobs"
 step "tests"
-ctest --test-dir "$root/out/test" --output-on-failure -j "$jobs"
+run_ctest "$root/out/test"
 
 step "build (AddressSanitizer + UndefinedBehaviorSanitizer)"
 cmake -S "$root" -B "$root/out/asan" -DCMAKE_BUILD_TYPE=Debug -DANSHOU_SANITIZE=ON >/dev/null
@@ -24,7 +29,7 @@ step "tests under the sanitizers"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
 LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    ctest --test-dir "$root/out/asan" --output-on-failure -j "$jobs"
+    run_ctest "$root/out/asan"
 
 if [ -x "$root/scripts/fuzz.sh" ]; then
     step "short fuzz runs"
@@ -36,4 +41,14 @@ if [ -x "$root/scripts/e2e.sh" ]; then
     "$root/scripts/e2e.sh" "$root/out/test/app/anshou"
 fi
 
-step "all tests passed"
+# A test that could not run here (no mount namespace in a chroot or a
+# container, no memory cap under AddressSanitizer) shows as skipped, not as
+# passed.
+skipped="$({ grep -h '(Skipped)' "$root/out/test/ctest-output.txt" "$root/out/asan/ctest-output.txt" || true; } |
+    sed 's/^[[:space:]]*[0-9]* - //' | sort -u)"
+if [ -n "$skipped" ]; then
+    step "all tests that ran passed; these were skipped, as they cannot run here (ctest -V -R NAME says why):"
+    printf '%s\n' "$skipped"
+else
+    step "all tests passed"
+fi

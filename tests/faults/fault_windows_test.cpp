@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -47,6 +48,11 @@ enum class Fault {
     WriteLimit,  // files of the process may not grow past kWriteLimit
     FullDisk,    // the folder's disk has kLeftOnDisk bytes free
 };
+
+// The exit status of a run that passed but skipped rows (ctest's
+// SKIP_RETURN_CODE).
+constexpr int kSkippedExitStatus = 77;
+int skippedFolderFaultRows = 0;
 
 constexpr std::size_t kFileSize = 256 * 1024;
 constexpr std::size_t kWriteLimit = 64 * 1024;
@@ -272,11 +278,14 @@ private:
         QCOMPARE(shown[0].text, expected);
     }
 
-    // Why the fault cannot be made here; empty when it can.
+    // Why the fault cannot be made here; empty when it can. Counts the rows
+    // skipped for it, so that the run as a whole can report a skip.
     static QString whyNot(Fault fault) {
-        if ((fault == Fault::ReadOnly || fault == Fault::FullDisk) && !privateMountsFailure().empty())
+        if ((fault == Fault::ReadOnly || fault == Fault::FullDisk) && !privateMountsFailure().empty()) {
+            ++skippedFolderFaultRows;
             return QStringLiteral("no mount namespace for folder faults: ") +
                    QString::fromStdString(privateMountsFailure());
+        }
         return QString();
     }
 
@@ -590,7 +599,16 @@ int main(int argc, char** argv) {
     enterPrivateMounts();
     QApplication app(argc, argv);
     FaultWindowsTest test;
-    return QTest::qExec(&test, argc, argv);
+    const int failures = QTest::qExec(&test, argc, argv);
+    // ctest shows the exit status 77 as "Skipped": a run that could not make
+    // the folder faults must not pass as having tested them.
+    if (failures == 0 && skippedFolderFaultRows > 0) {
+        std::fprintf(stderr, "%d rows skipped (%s): reported as a skip\n",
+                     skippedFolderFaultRows, privateMountsFailure().c_str());
+        return kSkippedExitStatus;
+    }
+    // A failure count must never read as a skip.
+    return failures == kSkippedExitStatus ? failures + 1 : failures;
 }
 
 #include "fault_windows_test.moc"

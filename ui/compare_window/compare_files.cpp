@@ -96,8 +96,15 @@ public:
 
 private:
     void add(std::int64_t position, std::uint8_t b1, std::uint8_t b2) {
-        lines_.push_back(u"Id " + sixDigitPosition(position) + u" : " + Bcd(b1) + u" - " +
-                         Bcd(b2));
+        // Appended piece by piece: a literal in front of a temporary string
+        // (u"Id " + ...) makes GCC 12 warn of an overlapping copy (-Wrestrict).
+        std::u16string line = u"Id ";
+        line += sixDigitPosition(position);
+        line += u" : ";
+        line += Bcd(b1);
+        line += u" - ";
+        line += Bcd(b2);
+        lines_.push_back(std::move(line));
         ++differences_;
     }
 
