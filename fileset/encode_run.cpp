@@ -15,6 +15,7 @@ void EncodeFile(const std::filesystem::path& chosen, const std::vector<QuestionE
     if (!source.isRegularFile()) throw FileError(FileOp::Open, chosen, ENOTSUP);
     const auto questionFile = questionFilePathFor(chosen);
     const auto encodedFile = encodedFilePathFor(chosen);
+    checkQuestionFileSize(questionFile, entries);
     checkReplaceable(encodedFile);  // before the question file's working file is made
 
     // Each destructor removes its working file unless it was put in place.

@@ -48,8 +48,22 @@ void writeQuestions(File& file, const std::vector<QuestionEntry>& entries) {
     file.write({reinterpret_cast<const std::uint8_t*>(block.data()), block.size()});
 }
 
+std::int64_t questionFileSize(const std::vector<QuestionEntry>& entries) {
+    std::int64_t size = 0;
+    for (const auto& entry : entries)
+        size += static_cast<std::int64_t>(cp932::encode(entry.question).size()) + 2;
+    return size;
+}
+
+void checkQuestionFileSize(const std::filesystem::path& questionFile,
+                           const std::vector<QuestionEntry>& entries) {
+    if (questionFileSize(entries) > kMaxQuestionFileBytes)
+        throw FileError(FileOp::Write, questionFile, EFBIG);
+}
+
 void WriteQuestionFile(const std::filesystem::path& chosen,
                        const std::vector<QuestionEntry>& entries) {
+    checkQuestionFileSize(questionFilePathFor(chosen), entries);
     StagedFile staged = StagedFile::create(questionFilePathFor(chosen));
     writeQuestions(staged.file(), entries);
     commit(staged);

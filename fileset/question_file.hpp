@@ -38,8 +38,15 @@ void WriteQuestionFile(const std::filesystem::path& chosen,
 void writeQuestions(File& file, const std::vector<QuestionEntry>& entries);
 
 // Questions are short: a larger question file is no question file, and is
-// refused before it is read.
+// refused before it is read. The writers refuse it too, since a question file
+// that could not be read back would leave its encoded file unrestorable.
 inline constexpr std::int64_t kMaxQuestionFileBytes = 16 * 1024 * 1024;
+
+// The length in bytes of the question file that the entries give.
+std::int64_t questionFileSize(const std::vector<QuestionEntry>& entries);
+// Throws FileError (Write, questionFile, EFBIG) when that length is over the limit.
+void checkQuestionFileSize(const std::filesystem::path& questionFile,
+                           const std::vector<QuestionEntry>& entries);
 
 // The questions of a question file, in file order. Lines end at CR or CR LF
 // (a lone LF stays inside its line); a file with no text, or with one empty

@@ -146,6 +146,29 @@ TEST(EncodeFileTest, AFailedWriteOrACancelKeepsTheEarlierPairAndLeavesNoWorkingF
     }
 }
 
+// A question file that could not be read back would strand its encoded file.
+TEST(EncodeFileTest, QuestionsTooLongToReadBackAreRefusedBeforeAnythingIsWritten) {
+    EarlierPair scene;
+    const auto before = contentsOf(scene.dir.path());
+    // 257 questions of 32,767 two-byte characters (65,536 bytes a line): one line over.
+    const std::vector<QuestionEntry> longest(257, QuestionEntry{std::u16string(32767, u'問'), u"a"});
+    ASSERT_GT(questionFileSize(longest), kMaxQuestionFileBytes);
+    try {
+        EncodeFile(scene.chosen, longest, keyOf(u"k"));
+        ADD_FAILURE() << "no error";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.op(), FileOp::Write);
+        EXPECT_EQ(error.path(), scene.dir / "plan.doc.mon");
+        EXPECT_EQ(error.errorCode(), EFBIG);
+    }
+    EXPECT_EQ(contentsOf(scene.dir.path()), before);
+
+    // One question fewer fills the limit exactly, and reads back whole.
+    const std::vector<QuestionEntry> fits(256, longest.front());
+    EncodeFile(scene.chosen, fits, keyOf(u"k"));
+    EXPECT_EQ(ReadQuestionFile(scene.dir / "plan.doc.mon").size(), 256u);
+}
+
 // Names that look like the tool's own working files belong to the user.
 TEST(EncodeFileTest, FilesOfTheUserBesideThePairStay) {
     EarlierPair scene;
