@@ -27,12 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::map<std::string, std::string> contentsOf(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& name : namesIn(folder)) files[name] = readBytes(folder / name);
-    return files;
-}
-
 struct Case {
     const char* name;
     std::function<void(const fs::path& folder)> run;
@@ -80,7 +74,7 @@ TEST(CoresAsOrdinaryUser, FailWithTheFileAndTouchNothing) {
         writeBytes(folder / "plan.doc.qu1", randomBytes(3000, 2));
         writeBytes(folder / "notes.txt", "notes");
         writeBytes(folder / "hidden.mon", "q\r\n");
-        const auto before = contentsOf(folder);
+        const auto before = folderContents(folder);
         for (const auto& [name, bytes] : before) fs::permissions(folder / name, fs::perms(0444));
         fs::permissions(folder / "hidden.mon", fs::perms::none);
         fs::permissions(folder, fs::perms(0555));
@@ -93,7 +87,7 @@ TEST(CoresAsOrdinaryUser, FailWithTheFileAndTouchNothing) {
         EXPECT_EQ(outcome.op, c.op);
         EXPECT_EQ(outcome.errorCode, EACCES);
         EXPECT_EQ(fs::path(outcome.path), folder / c.failing);
-        EXPECT_TRUE(contentsOf(folder) == before);
+        EXPECT_TRUE(folderContents(folder) == before);
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers shared by the fault tests.
 
+#include "folder_contents.hpp"
+
 #include <csignal>
 #include <filesystem>
 #include <random>
@@ -9,13 +11,6 @@
 #include <sys/resource.h>
 
 namespace anshou::testing {
-
-inline std::string randomBytes(std::size_t length, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(length, '\0');
-    for (char& b : bytes) b = static_cast<char>(generator());
-    return bytes;
-}
 
 // What the transform must give, worked out byte by byte.
 inline std::string xorWith(std::string bytes, const std::string& key) {

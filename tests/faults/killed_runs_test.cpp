@@ -96,12 +96,6 @@ bool killedAt(const KillPoint& point, const std::function<void(const RunControl&
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
-std::map<std::string, std::string> contentsOf(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& name : namesIn(folder)) files[name] = readBytes(folder / name);
-    return files;
-}
-
 // The bytes of the one working file left beside output, if any.
 std::string leftBeside(const fs::path& folder, const std::string& output) {
     std::string bytes;
@@ -136,12 +130,12 @@ TEST(KilledRuns, AnEncodingKilledAnywhereLeavesAWholePair) {
         writeBytes(chosen, original);
         writeBytes(dir.file("plan.doc.mon"), "earlier question\r\n");
         writeBytes(dir.file("plan.doc.qu1"), randomBytes(5000, 7));
-        const auto before = contentsOf(dir.path());
+        const auto before = folderContents(dir.path());
         const AnswerKey key(std::vector<std::uint8_t>(kKey.begin(), kKey.end()));
 
         ASSERT_TRUE(killedAt(point, [&](const RunControl& c) { EncodeFile(chosen, kEntries, key, c); }));
 
-        const auto after = contentsOf(dir.path());
+        const auto after = folderContents(dir.path());
         EXPECT_TRUE(after.at("plan.doc") == original);
         const std::string newEncoded = xorWith(original, kKey);
         switch (left) {

@@ -6,6 +6,7 @@
 #include "child_process.hpp"
 #include "encode_run.hpp"
 #include "file_io.hpp"
+#include "folder_contents.hpp"
 #include "scratch_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ using namespace anshou;
 using anshou::testing::ScratchDir;
 using anshou::testing::slurp;
 using anshou::testing::spit;
+using anshou::testing::folderContents;
 namespace fs = std::filesystem;
 
 namespace {
@@ -28,21 +30,6 @@ AnswerKey keyOf(std::u16string_view answers) {
 }
 
 const std::vector<QuestionEntry> kEntries{{u"q1", u"a"}, {u"q2", u"b"}};
-
-// Every name in a folder with its bytes (a link as "-> where it points").
-std::map<std::string, std::string> contentsOf(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (fs::is_symlink(entry.symlink_status()))
-            files[name] = "-> " + fs::read_symlink(entry.path()).string();
-        else if (fs::is_regular_file(entry.symlink_status()))
-            files[name] = slurp(entry.path());
-        else
-            files[name] = "(other)";
-    }
-    return files;
-}
 
 mode_t modeOf(const fs::path& path) {
     struct stat st{};
@@ -73,7 +60,7 @@ TEST(EncodeFileTest, TwoOneLetterAnswersAlternateOverTheFile) {
     // Encoding the encoded file with the same answers gives the chosen file back.
     EncodeFile(dir / "f.qu1", kEntries, keyOf(u"ab"));
     EXPECT_EQ(slurp(dir / "f.qu1.qu1"), slurp(dir / "f"));
-    EXPECT_EQ(contentsOf(dir.path()).size(), 5u);  // no working file left
+    EXPECT_EQ(folderContents(dir.path()).size(), 5u);  // no working file left
 }
 
 TEST(EncodeFileTest, AnEmptyFileGivesAnEmptyEncodedFile) {
@@ -108,7 +95,7 @@ TEST(EncodeFileTest, AChosenFileThatCannotBeEncodedTouchesNothing) {
         spit(dir / "x.mon", "earlier\r\n");
         spit(dir / "x.qu1", "earlier");
         c.make(dir / "x");
-        const auto before = contentsOf(dir.path());
+        const auto before = folderContents(dir.path());
         try {
             EncodeFile(dir / "x", kEntries, keyOf(u"k"));
             ADD_FAILURE() << "no error";
@@ -117,7 +104,7 @@ TEST(EncodeFileTest, AChosenFileThatCannotBeEncodedTouchesNothing) {
             EXPECT_EQ(error.path(), dir / "x");
             EXPECT_EQ(error.errorCode(), c.errorCode);
         }
-        EXPECT_EQ(contentsOf(dir.path()), before);
+        EXPECT_EQ(folderContents(dir.path()), before);
     }
 }
 
@@ -125,7 +112,7 @@ TEST(EncodeFileTest, AFailedWriteOrACancelKeepsTheEarlierPairAndLeavesNoWorkingF
     {
         SCOPED_TRACE("write limit");
         EarlierPair scene;
-        const auto before = contentsOf(scene.dir.path());
+        const auto before = folderContents(scene.dir.path());
         const anshou::testing::ChildOutcome outcome = anshou::testing::fileErrorInChild(
             [] { anshou::testing::limitFileSize(64 * 1024); },
             [&] { EncodeFile(scene.chosen, kEntries, keyOf(u"k")); });
@@ -133,23 +120,23 @@ TEST(EncodeFileTest, AFailedWriteOrACancelKeepsTheEarlierPairAndLeavesNoWorkingF
         EXPECT_EQ(outcome.op, FileOp::Write);
         EXPECT_EQ(fs::path(outcome.path), scene.dir / "plan.doc.qu1");
         EXPECT_EQ(outcome.errorCode, EFBIG);
-        EXPECT_EQ(contentsOf(scene.dir.path()), before);
+        EXPECT_EQ(folderContents(scene.dir.path()), before);
     }
     {
         SCOPED_TRACE("cancelled after the first block");
         EarlierPair scene;
-        const auto before = contentsOf(scene.dir.path());
+        const auto before = folderContents(scene.dir.path());
         std::stop_source stop;
         const RunControl control(stop.get_token(), [&](std::uint64_t, std::uint64_t) { stop.request_stop(); });
         EXPECT_THROW(EncodeFile(scene.chosen, kEntries, keyOf(u"k"), control), RunCancelled);
-        EXPECT_EQ(contentsOf(scene.dir.path()), before);
+        EXPECT_EQ(folderContents(scene.dir.path()), before);
     }
 }
 
 // A question file that could not be read back would strand its encoded file.
 TEST(EncodeFileTest, QuestionsTooLongToReadBackAreRefusedBeforeAnythingIsWritten) {
     EarlierPair scene;
-    const auto before = contentsOf(scene.dir.path());
+    const auto before = folderContents(scene.dir.path());
     // 257 questions of 32,767 two-byte characters (65,536 bytes a line): one line over.
     const std::vector<QuestionEntry> longest(257, QuestionEntry{std::u16string(32767, u'問'), u"a"});
     ASSERT_GT(questionFileSize(longest), kMaxQuestionFileBytes);
@@ -161,7 +148,7 @@ TEST(EncodeFileTest, QuestionsTooLongToReadBackAreRefusedBeforeAnythingIsWritten
         EXPECT_EQ(error.path(), scene.dir / "plan.doc.mon");
         EXPECT_EQ(error.errorCode(), EFBIG);
     }
-    EXPECT_EQ(contentsOf(scene.dir.path()), before);
+    EXPECT_EQ(folderContents(scene.dir.path()), before);
 
     // One question fewer fills the limit exactly, and reads back whole.
     const std::vector<QuestionEntry> fits(256, longest.front());
@@ -175,7 +162,7 @@ TEST(EncodeFileTest, FilesOfTheUserBesideThePairStay) {
     for (const char* name : {"plan.doc.mon.new", "plan.doc.qu1.writing-AAAAAAAA", "plan.doc.mon.writing-"})
         spit(scene.dir / name, std::string("the user's own ") + name);
     EncodeFile(scene.chosen, kEntries, keyOf(u"k"));
-    const auto after = contentsOf(scene.dir.path());
+    const auto after = folderContents(scene.dir.path());
     EXPECT_EQ(after.size(), 6u);
     for (const char* name : {"plan.doc.mon.new", "plan.doc.qu1.writing-AAAAAAAA", "plan.doc.mon.writing-"})
         EXPECT_EQ(after.at(name), std::string("the user's own ") + name);
@@ -256,7 +243,7 @@ TEST(EncodeFileTest, AnOutputThatMayNotBeReplacedStopsTheRunBeforeAnythingIsWrit
         SCOPED_TRACE(c.name);
         EarlierPair scene;
         c.make(scene.dir.path());
-        const auto before = contentsOf(scene.dir.path());
+        const auto before = folderContents(scene.dir.path());
         try {
             EncodeFile(scene.chosen, kEntries, keyOf(u"k"));
             ADD_FAILURE() << "no error";
@@ -265,7 +252,7 @@ TEST(EncodeFileTest, AnOutputThatMayNotBeReplacedStopsTheRunBeforeAnythingIsWrit
             EXPECT_EQ(error.path(), scene.dir / c.failing);
             EXPECT_EQ(error.errorCode(), c.errorCode);
         }
-        EXPECT_EQ(contentsOf(scene.dir.path()), before);
+        EXPECT_EQ(folderContents(scene.dir.path()), before);
     }
 }
 

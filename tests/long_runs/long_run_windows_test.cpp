@@ -7,6 +7,7 @@
 #include "compare_files.hpp"
 #include "compare_window.hpp"
 #include "encode_run.hpp"
+#include "folder_contents.hpp"
 #include "main_window.hpp"
 #include "paths.hpp"
 #include "question_file.hpp"
@@ -45,20 +46,6 @@ constexpr std::size_t kMiB = std::size_t{1} << 20;
 // 24 blocks at 60 ms a block: about 1.5 s, three times the dialog's delay.
 constexpr std::size_t kLongFileSize = 24 * kMiB;
 constexpr auto kPausePerBlock = 60ms;
-
-std::string randomBytes(std::size_t length, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(length, '\0');
-    for (char& b : bytes) b = static_cast<char>(generator());
-    return bytes;
-}
-
-std::map<std::string, std::string> snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(folder))
-        files[entry.path().filename().string()] = readBytes(entry.path());
-    return files;
-}
 
 QProgressDialog* shownProgressDialog() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -232,7 +219,7 @@ private slots:
         QCOMPARE(control<QLabel>(window.get(), "Label1")->text(), dir->qfile(QStringLiteral("big.bin")));
 
         // No encoded file, whole or partial, and nothing else beside.
-        const auto files = snapshot(dir->path());
+        const auto files = folderContents(dir->path());
         QCOMPARE(files.at("big.bin"), original);
         for (const auto& [name, bytes] : files)
             QVERIFY2(name == "big.bin" || name == "big.bin.mon" || name == "other.bin", name.c_str());
@@ -247,7 +234,7 @@ private slots:
         writeBytes(original, randomBytes(kLongFileSize, 2));
         QPointer<RestoreWindow> window = restoreWindowFor(original);
         writeBytes(original, "the file at the target before the run");
-        const auto before = snapshot(dir->path());
+        const auto before = folderContents(dir->path());
 
         SlowFile slow(dir->file("report.bin.qu1"), kPausePerBlock);
         DialogWatch watch([&](QProgressDialog& dialog) {
@@ -260,7 +247,7 @@ private slots:
         click(window, "Command3");
 
         QVERIFY(watch.seen());
-        QCOMPARE(snapshot(dir->path()), before);  // no working file left either
+        QCOMPARE(folderContents(dir->path()), before);  // no working file left either
         const auto shown = dialogs->takeMessages();
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown[0].style, MessageStyle::YesNoCritical);
@@ -355,7 +342,7 @@ private slots:
         writeBytes(original, randomBytes(kLongFileSize, 5));
         QPointer<RestoreWindow> window = restoreWindowFor(original);
         fs::remove(original);
-        const auto before = snapshot(dir->path());
+        const auto before = folderContents(dir->path());
 
         SlowFile slow(dir->file("report.bin.qu1"), kPausePerBlock);
         DialogWatch watch([&](QProgressDialog&) { window->close(); });
@@ -363,7 +350,7 @@ private slots:
 
         QVERIFY(watch.seen());
         QTRY_VERIFY(window.isNull());  // closed, and so deleted
-        QCOMPARE(snapshot(dir->path()), before);
+        QCOMPARE(folderContents(dir->path()), before);
         QVERIFY(dialogs->messages.isEmpty());
     }
 

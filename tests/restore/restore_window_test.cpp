@@ -2,13 +2,14 @@
 // the restoration of files encoded here and on Japanese Windows.
 
 #include "answer_key.hpp"
+#include "caption_recorder.hpp"
 #include "encode_run.hpp"
 #include "file_error_text.hpp"
 #include "file_io.hpp"
+#include "folder_contents.hpp"
+#include "line_break_input.hpp"
 #include "question_file.hpp"
 #include "restore_window.hpp"
-#include "caption_recorder.hpp"
-#include "line_break_input.hpp"
 #include "scripted_dialogs.hpp"
 #include "shown_text.hpp"
 #include "temp_dir.hpp"
@@ -37,21 +38,6 @@ const QString kFinishedText = QStringLiteral(
 
 QString noQuestionsText(const QString& questionFile) {
     return QStringLiteral("問題ファイル「") + questionFile + QStringLiteral("」には問題がありません。");
-}
-
-std::string randomBytes(std::size_t length, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(length, '\0');
-    for (char& b : bytes) b = static_cast<char>(generator());
-    return bytes;
-}
-
-// Every file of a folder with its bytes.
-std::map<std::string, std::string> snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(folder))
-        files[entry.path().filename().string()] = readBytes(entry.path());
-    return files;
 }
 
 // Encodes a file as the main window does: its question file and encoded file.
@@ -349,11 +335,11 @@ private slots:
         fs::remove(dir->file("Report.qu1"));
         load("Report.mon");
         confirm(QStringLiteral("upper"));
-        const auto before = snapshot(dir->path());
+        const auto before = folderContents(dir->path());
         restore();
         QCOMPARE(onlyMessage().text, QStringLiteral("暗証化されたファイル「") + dir->qfile(QStringLiteral("Report.qu1")) +
                                          QStringLiteral("」が見つからないため、復元できません。"));
-        QVERIFY(snapshot(dir->path()) == before);
+        QVERIFY(folderContents(dir->path()) == before);
     }
 
     void questionsShowAsPlainText() {
@@ -416,7 +402,7 @@ private slots:
         restoreOver(chosen);
         QCOMPARE(onlyMessage().text, QStringLiteral("正常終了しました。"));
         QVERIFY(readBytes(chosen) == original);
-        QCOMPARE(snapshot(dir->path()).size(), 3u);
+        QCOMPARE(folderContents(dir->path()).size(), 3u);
     }
 
     void wrongAnswersGiveAFileOfTheRightLength() {
@@ -500,7 +486,7 @@ private slots:
         confirm(empty ? QString() : QStringLiteral("x"));
         confirm(empty ? QString() : QStringLiteral("y"));
         QVERIFY(button("Command3")->isEnabled());
-        const auto before = snapshot(dir->path());
+        const auto before = folderContents(dir->path());
         CaptionRecorder recorder(window);
         restore();
         const MessageCall refusal = onlyMessage();
@@ -509,7 +495,7 @@ private slots:
         QCOMPARE(refusal.title, QString());
         QVERIFY(recorder.captions.isEmpty());
         QCOMPARE(window->windowTitle(), QStringLiteral("復元"));
-        QVERIFY(snapshot(dir->path()) == before);
+        QVERIFY(folderContents(dir->path()) == before);
     }
 
     void aFailedWriteKeepsTheEarlierFile() {
@@ -539,7 +525,7 @@ private slots:
         QCOMPARE(recorder.captions,
                  (QStringList{QStringLiteral("復元　　　復元中・・・"), QStringLiteral("復元")}));
         QCOMPARE(readBytes(chosen), std::string("the only copy"));
-        QCOMPARE(snapshot(dir->path()).size(), 3u);  // no half-written file beside it
+        QCOMPARE(folderContents(dir->path()).size(), 3u);  // no half-written file beside it
     }
 
     void laterChoicesDecideWhichFileIsRestored_data() {

@@ -6,6 +6,7 @@
 #include "compare_files.hpp"
 #include "encode_run.hpp"
 #include "file_io.hpp"
+#include "folder_contents.hpp"
 #include "obliterate.hpp"
 #include "restore_run.hpp"
 #include "run_control.hpp"
@@ -24,6 +25,7 @@ using namespace anshou;
 using anshou::testing::ScratchDir;
 using anshou::testing::slurp;
 using anshou::testing::spit;
+using anshou::testing::randomBytes;
 namespace fs = std::filesystem;
 
 namespace {
@@ -31,13 +33,6 @@ namespace {
 // Three whole blocks and a short one: four reports when nothing stops.
 constexpr std::size_t kLength = 3 * kBlockSize + 5;
 constexpr std::size_t kBlocks = 4;
-
-std::string randomBytes(std::size_t length, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(length, '\0');
-    for (char& b : bytes) b = static_cast<char>(generator());
-    return bytes;
-}
 
 // Every file of a folder with a digest of its bytes, short enough to print.
 std::map<std::string, std::size_t> snapshot(const fs::path& folder) {
