@@ -27,6 +27,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -34,6 +35,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 using namespace anshou;
@@ -53,6 +55,18 @@ enum class Fault {
 // SKIP_RETURN_CODE).
 constexpr int kSkippedExitStatus = 77;
 int skippedFolderFaultRows = 0;
+
+// ctest runs the folder-fault rows (a read-only folder, a full disk: both
+// need a private mount namespace) as a test of their own, so that a system
+// without namespaces shows just those as skipped and the other rows as run.
+enum class RowSet { All, FolderFaultsOnly, AllButFolderFaults };
+RowSet rowSet = RowSet::All;
+constexpr char kFolderFaultsOnly[] = "--folder-faults-only";
+constexpr char kAllButFolderFaults[] = "--all-but-folder-faults";
+
+bool isFolderFault(Fault fault) {
+    return fault == Fault::ReadOnly || fault == Fault::FullDisk;
+}
 
 constexpr std::size_t kFileSize = 256 * 1024;
 constexpr std::size_t kWriteLimit = 64 * 1024;
@@ -281,7 +295,11 @@ private:
     // Why the fault cannot be made here; empty when it can. Counts the rows
     // skipped for it, so that the run as a whole can report a skip.
     static QString whyNot(Fault fault) {
-        if ((fault == Fault::ReadOnly || fault == Fault::FullDisk) && !privateMountsFailure().empty()) {
+        if (rowSet == RowSet::FolderFaultsOnly && !isFolderFault(fault))
+            return QStringLiteral("run with the other rows");
+        if (rowSet == RowSet::AllButFolderFaults && isFolderFault(fault))
+            return QStringLiteral("run with the folder-fault rows");
+        if (isFolderFault(fault) && !privateMountsFailure().empty()) {
             ++skippedFolderFaultRows;
             return QStringLiteral("no mount namespace for folder faults: ") +
                    QString::fromStdString(privateMountsFailure());
@@ -597,9 +615,20 @@ private slots:
 int main(int argc, char** argv) {
     // Before QApplication starts any thread.
     enterPrivateMounts();
-    QApplication app(argc, argv);
+    // Our own row choice is taken out before Qt Test reads the arguments.
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], kFolderFaultsOnly) == 0)
+            rowSet = RowSet::FolderFaultsOnly;
+        else if (std::strcmp(argv[i], kAllButFolderFaults) == 0)
+            rowSet = RowSet::AllButFolderFaults;
+        else
+            args.push_back(argv[i]);
+    }
+    int count = static_cast<int>(args.size());
+    QApplication app(count, args.data());
     FaultWindowsTest test;
-    const int failures = QTest::qExec(&test, argc, argv);
+    const int failures = QTest::qExec(&test, count, args.data());
     // ctest shows the exit status 77 as "Skipped": a run that could not make
     // the folder faults must not pass as having tested them.
     if (failures == 0 && skippedFolderFaultRows > 0) {
