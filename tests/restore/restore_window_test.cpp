@@ -669,6 +669,8 @@ private slots:
         const FileError refusal = change == "folder" ? FileError(FileOp::Create, chosen, EISDIR)
                                                      : FileError(FileOp::Rename, chosen, EEXIST);
         QCOMPARE(shown[1].text, fileErrorText(refusal));
+        // The user is told that the entry changed, not just that a file exists.
+        if (change != "folder") QVERIFY(shown[1].text.contains(QStringLiteral("別のもの")));
         QCOMPARE(window->windowTitle(), QStringLiteral("復元"));
         if (change == "file") QCOMPARE(readBytes(chosen), std::string("another file"));
         if (change == "link") QVERIFY(fs::is_symlink(fs::symlink_status(chosen)));

@@ -59,9 +59,14 @@ QString systemReasonText(int errorCode) {
 }
 
 QString fileErrorText(const FileError& error) {
+    // A new file is put in place only over the entry that was checked; a
+    // refused rename means that entry changed meanwhile, which the system's
+    // "file exists" does not tell the user.
+    const QString reason = error.op() == FileOp::Rename && error.errorCode() == EEXIST
+                               ? QStringLiteral("処理の間に、この名前が別のもの(別のファイル、リンク、フォルダー)に変わりました")
+                               : systemReasonText(error.errorCode());
     return QStringLiteral("ファイル「") + pathToQString(error.path()) + QStringLiteral("」") +
-           actionText(error.op()) + u'\n' + QStringLiteral("理由: ") +
-           systemReasonText(error.errorCode());
+           actionText(error.op()) + u'\n' + QStringLiteral("理由: ") + reason;
 }
 
 }  // namespace anshou
