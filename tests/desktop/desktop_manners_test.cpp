@@ -6,6 +6,7 @@
 #include "question_file.hpp"
 #include "restore_window.hpp"
 #include "scripted_dialogs.hpp"
+#include "shown_text.hpp"
 #include "temp_dir.hpp"
 
 #include <QAccessible>
@@ -254,7 +255,7 @@ private slots:
         QCOMPARE(control<QLabel>(rev, "Label2")->text(), QStringLiteral("問題 1"));
         QCOMPARE(answer->text(), QString());
         // The held question file shows as a tool tip, with no caption changed.
-        QCOMPARE(question->toolTip(), QStringLiteral("問題ファイル: ") + questionFile);
+        QCOMPARE(shownToolTip(question), QStringLiteral("問題ファイル: ") + questionFile);
         QCOMPARE(rev->windowTitle(), QStringLiteral("復元"));
         QVERIFY(dialogs->fileCalls.isEmpty());
     }

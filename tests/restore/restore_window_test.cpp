@@ -346,6 +346,13 @@ private slots:
         writeBytes(dir->file("tags.mon"), "<h1>x</h1> &amp; <b>y</b>\r\n");
         load("tags.mon");
         QCOMPARE(shownText(label("Label1")), QStringLiteral("<h1>x</h1> &amp; <b>y</b>"));
+        // The held question file's path, shown as a tool tip, stays plain too.
+        const fs::path folder = dir->file("<h1>x");
+        fs::create_directory(folder);
+        writeBytes(folder / "<b>q.mon", "q\r\n");
+        const QString path = dir->qfile(QStringLiteral("<h1>x/<b>q.mon"));
+        load(path);
+        QCOMPARE(shownToolTip(label("Label1")), QStringLiteral("問題ファイル: ") + path);
     }
 
     void walksPastTheRangeOfASixteenBitIndex() {

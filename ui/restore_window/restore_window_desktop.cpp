@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextDocument>
 
 namespace anshou {
 
@@ -16,8 +17,10 @@ void RestoreWindow::setUpDesktopIntegration() {
 }
 
 void RestoreWindow::showQuestionFilePath() {
-    // A tool tip changes neither the layout nor a caption.
-    const QString tip = QStringLiteral("問題ファイル: ") + QuestionFilePath;
+    // A tool tip changes neither the layout nor a caption. Qt reads a tip
+    // that looks like markup as markup, so the path is escaped.
+    const QString tip =
+        Qt::convertFromPlainText(QStringLiteral("問題ファイル: ") + QuestionFilePath, Qt::WhiteSpaceNoWrap);
     Label1->setToolTip(tip);
     Label2->setToolTip(tip);
 }
