@@ -54,11 +54,12 @@ void openStartupFiles(MainWindow& window, DialogService& dialogs, const std::vec
     const std::filesystem::path path = absoluteStartupPath(std::filesystem::path(argument));
     // The windows hold paths as text: a name that does not come back from it
     // byte for byte would name another file.
-    const QString text = pathToQString(path);
-    if (!namesPathExactly(text) || pathFromQString(text) != path)
+    const std::optional<QString> exact = exactPathText(path);
+    if (!exact)
         return refuse(QStringLiteral("ファイル名") + quoted(argument) +
                       QStringLiteral("には、このツールで扱えない文字が含まれているため、開けません。"));
 
+    const QString& text = *exact;
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (error || !std::filesystem::exists(status)) {

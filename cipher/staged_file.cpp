@@ -89,10 +89,6 @@ std::string randomTag() {
     return tag;
 }
 
-fs::path folderOf(const fs::path& path) {
-    return parentDirectory(path);
-}
-
 // Renames only when nothing stands at the output, atomically where the file
 // system allows it.
 int renameIfNothingThere(const fs::path& from, const fs::path& to) {
@@ -157,7 +153,7 @@ StagedFile StagedFile::make(const fs::path& output, Replace replace, const PathE
     bool shortName = false;  // for an output whose name is near the length limit
     for (int attempt = 0;; ++attempt) {
         const std::string tag = randomTag();
-        fs::path working = folderOf(output);
+        fs::path working = parentDirectory(output);
         if (shortName) {
             working /= "anshou-writing-" + tag;
         } else {
@@ -221,7 +217,7 @@ void StagedFile::putInPlace() {
 void commit(StagedFile& staged) {
     staged.finish();
     staged.putInPlace();
-    syncDirectory(folderOf(staged.output()));
+    syncDirectory(parentDirectory(staged.output()));
 }
 
 }  // namespace anshou

@@ -127,10 +127,6 @@ void writeBlocks(BlockRing& ring, File& destination) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // A key whose bytes were moved away has none left to cycle.
 std::size_t checkedKeySize(const AnswerKey& key) {
     if (key.size() == 0) throw EmptyKeyError();

@@ -4,15 +4,13 @@
 #include "staged_file.hpp"
 #include "transform.hpp"
 
-#include <cerrno>
-
 namespace anshou {
 
 void EncodeFile(const std::filesystem::path& chosen, const std::vector<QuestionEntry>& entries,
                 const AnswerKey& key, const RunControl& control) {
+    // Only a regular file opens for reading: a device or a pipe has no fixed
+    // bytes to encode.
     File source = File::open(chosen, File::Mode::Read);
-    // A device or a pipe has no fixed bytes to encode.
-    if (!source.isRegularFile()) throw FileError(FileOp::Open, chosen, ENOTSUP);
     const auto questionFile = questionFilePathFor(chosen);
     const auto encodedFile = encodedFilePathFor(chosen);
     checkQuestionFileSize(questionFile, entries);

@@ -63,8 +63,9 @@ void checkQuestionFileSize(const std::filesystem::path& questionFile,
 
 void WriteQuestionFile(const std::filesystem::path& chosen,
                        const std::vector<QuestionEntry>& entries) {
-    checkQuestionFileSize(questionFilePathFor(chosen), entries);
-    StagedFile staged = StagedFile::create(questionFilePathFor(chosen));
+    const auto questionFile = questionFilePathFor(chosen);
+    checkQuestionFileSize(questionFile, entries);
+    StagedFile staged = StagedFile::create(questionFile);
     writeQuestions(staged.file(), entries);
     commit(staged);
 }

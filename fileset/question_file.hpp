@@ -2,9 +2,9 @@
 // The question file beside a chosen file: its questions, one line each, in
 // code page 932, every line ended by CR LF. It never holds an answer.
 
-#include <cstdint>
 #include "file_io.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>

@@ -82,8 +82,9 @@ std::optional<QString> droppableFile(const QMimeData* data, DroppedFileKind kind
     const std::string bytes = localPathBytes(urls.constFirst());
     if (bytes.empty() || bytes.find('\0') != std::string::npos) return std::nullopt;
     const std::filesystem::path path(bytes);
-    const QString text = pathToQString(path);
-    if (!namesPathExactly(text) || pathFromQString(text).native() != bytes) return std::nullopt;
+    const std::optional<QString> exact = exactPathText(path);
+    if (!exact) return std::nullopt;
+    const QString& text = *exact;
 
     std::error_code error;
     const auto status = std::filesystem::status(path, error);

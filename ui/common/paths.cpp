@@ -23,6 +23,12 @@ QString pathToQString(const std::filesystem::path& path) {
     return QFile::decodeName(QByteArray::fromStdString(path.native()));
 }
 
+std::optional<QString> exactPathText(const std::filesystem::path& path) {
+    const QString text = pathToQString(path);
+    if (!namesPathExactly(text) || QFile::encodeName(text).toStdString() != path.native()) return std::nullopt;
+    return text;
+}
+
 QString inexactPathText(const QString& text) {
     return fileErrorText(FileError(FileOp::Open, QFile::encodeName(text).toStdString(), EILSEQ));
 }

@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace anshou {
@@ -21,6 +22,9 @@ bool namesPathExactly(const QString& text);
 std::filesystem::path pathFromQString(const QString& text);
 // For showing a path to the user only: bytes that are not UTF-8 show as U+FFFD.
 QString pathToQString(const std::filesystem::path& path);
+// The text of a path that comes from outside the windows (an argument, a
+// drop), when that text names the path exactly; nothing otherwise.
+std::optional<QString> exactPathText(const std::filesystem::path& path);
 // The message for a chosen path that cannot be held exactly.
 QString inexactPathText(const QString& text);
 

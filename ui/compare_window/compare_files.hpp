@@ -29,9 +29,10 @@ std::u16string sixDigitPosition(std::int64_t position);
 // file counts as followed by zero bytes. Returns the difference lines (at
 // most kMaxDifferenceLines, then the abort line) followed by the count line,
 // or the no-data line alone. Throws FileError when a file cannot be opened
-// or read, or is not a regular file (ENOTSUP). Reports the positions compared after each block. A stop
-// request ends the comparison between two blocks: the difference lines found
-// so far are returned, followed by kStoppedLine instead of the summing-up line.
+// or read, or is not a regular file (ENOTSUP). Reports the positions
+// compared after each block. A stop request ends the comparison between two
+// blocks: the difference lines found so far are returned, followed by
+// kStoppedLine instead of the summing-up line.
 std::vector<std::u16string> CompareFiles(const std::filesystem::path& first,
                                          const std::filesystem::path& second,
                                          const RunControl& control = noRunControl());
