@@ -31,9 +31,7 @@
 #include <QtTest/qtestspontaneevent.h>
 
 #include <functional>
-#include <map>
 #include <memory>
-#include <random>
 
 using namespace anshou;
 using namespace anshou::testing;
@@ -56,23 +54,30 @@ QProgressDialog* shownProgressDialog() {
 }
 
 // Watches for the progress dialog while a click runs its command (the click
-// returns only when the run has ended), and acts on it once it is up.
+// returns only when the run has ended), and acts on it once it is up. The
+// dialog is seen when it is shown, however briefly, not by looking now and
+// then, so a dialog that should not appear cannot slip by unseen.
 class DialogWatch : public QObject {
 public:
     explicit DialogWatch(std::function<void(QProgressDialog&)> act = {}) : act_(std::move(act)) {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            QProgressDialog* dialog = shownProgressDialog();
-            if (!dialog || seen_) return;
-            seen_ = true;
-            if (act_) act_(*dialog);
-        });
-        timer_.start(10);
+        QApplication::instance()->installEventFilter(this);
     }
+    ~DialogWatch() override { QApplication::instance()->removeEventFilter(this); }
     bool seen() const { return seen_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = qobject_cast<QProgressDialog*>(watched);
+        if (event->type() == QEvent::Show && dialog && !seen_) {
+            seen_ = true;
+            // Acted on from the event loop, not from inside the show.
+            if (act_) QTimer::singleShot(0, dialog, [this, dialog] { act_(*dialog); });
+        }
+        return false;
+    }
 
 private:
     std::function<void(QProgressDialog&)> act_;
-    QTimer timer_;
     bool seen_ = false;
 };
 
@@ -132,6 +137,17 @@ private:
         control<QLineEdit>(window.get(), "Text1")->setText(QStringLiteral("問い"));
         control<QLineEdit>(window.get(), "Text2")->setText(QStringLiteral("答え"));
         click(window.get(), "Command2");
+        return window;
+    }
+
+    // A main window whose "ファイルの抹殺" will choose a long victim and
+    // confirm it.
+    std::unique_ptr<MainWindow> mainWindowObliterating(const QString& victim) {
+        writeBytes(pathFromQString(victim), std::string(kLongFileSize, 'x'));
+        auto window = std::make_unique<MainWindow>(*dialogs, ChildWindowFactories{});
+        window->show();
+        dialogs->queueFile(victim);
+        dialogs->queueAnswer(kAnswerYes);
         return window;
     }
 
@@ -296,12 +312,7 @@ private slots:
 
     void obliterationShowsProgressButCannotBeStopped() {
         const QString victim = dir->qfile(QStringLiteral("victim.bin"));
-        writeBytes(pathFromQString(victim), std::string(16 * kMiB, 'x'));
-        auto window = std::make_unique<MainWindow>(*dialogs, ChildWindowFactories{});
-        window->show();
-        dialogs->queueFile(victim);
-        dialogs->queueAnswer(kAnswerYes);
-
+        auto window = mainWindowObliterating(victim);
         SlowFile slow(pathFromQString(victim), kPausePerBlock);
         DialogWatch watch([&](QProgressDialog& dialog) {
             QVERIFY(!cancelButton(dialog));
@@ -356,12 +367,7 @@ private slots:
 
     void closingDuringObliterationWaitsForItsEnd() {
         const QString victim = dir->qfile(QStringLiteral("victim.bin"));
-        writeBytes(pathFromQString(victim), std::string(16 * kMiB, 'x'));
-        auto window = std::make_unique<MainWindow>(*dialogs, ChildWindowFactories{});
-        window->show();
-        dialogs->queueFile(victim);
-        dialogs->queueAnswer(kAnswerYes);
-
+        auto window = mainWindowObliterating(victim);
         SlowFile slow(pathFromQString(victim), kPausePerBlock);
         DialogWatch watch([&](QProgressDialog&) { closeAsWindowManager(window.get()); });
         click(window.get(), "Command7");
