@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,8 +160,7 @@ TEST(CompareFiles, ComparesPastTwoGibibytes) {
 // compares as that file.
 TEST(CompareFiles, ReadsEachFileToItsEndWhateverItsSizeSaid) {
     const std::filesystem::path proc = "/proc/self/cmdline";
-    std::ifstream in(proc, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string bytes = anshou::testing::readBytes(proc);
     ASSERT_GT(bytes.size(), 2u);
     ASSERT_EQ(std::filesystem::file_size(proc), 0u);
     TempDir dir;

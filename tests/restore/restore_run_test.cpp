@@ -2,6 +2,7 @@
 // the file at the target survives every failure of the run.
 
 #include "file_io.hpp"
+#include "folder_contents.hpp"
 #include "restore_run.hpp"
 #include "temp_dir.hpp"
 
@@ -9,7 +10,6 @@
 
 #include <csignal>
 #include <functional>
-#include <random>
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -24,13 +24,6 @@ namespace {
 
 AnswerKey keyOf(std::string bytes) {
     return AnswerKey(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-}
-
-std::string randomBytes(std::size_t length) {
-    std::mt19937 generator(20240601);
-    std::string bytes(length, '\0');
-    for (char& b : bytes) b = static_cast<char>(generator());
-    return bytes;
 }
 
 std::string xorWith(std::string bytes, const std::string& key) {
@@ -184,7 +177,7 @@ TEST(CheckRestoreTest, RefusesBeforeAnythingIsTouched) {
 
 TEST(RestoreFileTest, ReplacesTheTargetWithTheRestoredBytesAcrossBlocks) {
     TempDir dir;
-    const std::string original = randomBytes(2 * kBlockSize + 5);
+    const std::string original = randomBytes(2 * kBlockSize + 5, 20240601);
     const std::string key = "\x82\xa0\x82\xa8\xce\xdf\xc1";
     writeBytes(dir.file("data.bin.mon"), "q\r\n");
     writeBytes(dir.file("data.bin.qu1"), xorWith(original, key));

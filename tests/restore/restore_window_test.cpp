@@ -23,7 +23,6 @@
 #include <csignal>
 #include <map>
 #include <memory>
-#include <random>
 #include <sys/resource.h>
 
 using namespace anshou;
@@ -684,8 +683,7 @@ private slots:
         if (change == "folder") QVERIFY(fs::is_directory(fs::symlink_status(chosen)));
         if (change != "file") QCOMPARE(readBytes(dir->file("other")), std::string("another file"));
         // No working file stays beside the target.
-        const auto names = std::distance(fs::directory_iterator(dir->path()), fs::directory_iterator());
-        QCOMPARE(names, change == "file" ? 3 : 4);
+        QCOMPARE(folderContents(dir->path()).size(), change == "file" ? 3u : 4u);
     }
 
     void closingUnloadsTheWindow() {

@@ -15,8 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
-#include <random>
 #include <stop_token>
 #include <utility>
 #include <vector>
@@ -25,6 +23,7 @@ using namespace anshou;
 using anshou::testing::ScratchDir;
 using anshou::testing::slurp;
 using anshou::testing::spit;
+using anshou::testing::folderContents;
 using anshou::testing::randomBytes;
 namespace fs = std::filesystem;
 
@@ -33,14 +32,6 @@ namespace {
 // Three whole blocks and a short one: four reports when nothing stops.
 constexpr std::size_t kLength = 3 * kBlockSize + 5;
 constexpr std::size_t kBlocks = 4;
-
-// Every file of a folder with a digest of its bytes, short enough to print.
-std::map<std::string, std::size_t> snapshot(const fs::path& folder) {
-    std::map<std::string, std::size_t> files;
-    for (const auto& entry : fs::directory_iterator(folder))
-        files[entry.path().filename().string()] = std::hash<std::string>{}(slurp(entry.path()));
-    return files;
-}
 
 const AnswerKey& key() {
     static const AnswerKey answers = *BuildAnswerKey(u"あお7");
@@ -158,11 +149,12 @@ TEST(RunControlTest, StoppedRestorationLeavesTheTargetAndNoWorkingFile) {
         makeFiles(dir);
         if (targetExists) spit(dir / "file", "the earlier file");
         else fs::remove(dir / "file");
-        const auto before = snapshot(dir.path());
+        const auto before = folderContents(dir.path());
         Watcher watcher(stopAfter);
         EXPECT_THROW(RestoreFile(ResolveRestorePaths(dir / "file.mon"), key(), watcher.control()),
                      RunCancelled);
-        EXPECT_EQ(snapshot(dir.path()), before);
+        // Compared whole; printed, megabytes of bytes would say nothing.
+        EXPECT_TRUE(folderContents(dir.path()) == before);
     }
 }
 
@@ -185,8 +177,9 @@ TEST(RunControlTest, StoppedEncodingLeavesTheEarlierPairAndNothingBeside) {
     ScratchDir dir;
     makeFiles(dir);  // the earlier encoded file of the earlier contents
     spit(dir / "file", randomBytes(kLength, 2));
-    const auto before = snapshot(dir.path());
+    const auto before = folderContents(dir.path());
     Watcher watcher(2);
     EXPECT_THROW(EncodeFile(dir / "file", kEntries, key(), watcher.control()), RunCancelled);
-    EXPECT_EQ(snapshot(dir.path()), before);
+    // Compared whole; printed, megabytes of bytes would say nothing.
+    EXPECT_TRUE(folderContents(dir.path()) == before);
 }

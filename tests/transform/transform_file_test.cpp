@@ -177,8 +177,7 @@ TEST_F(TransformFileTest, FullDiskThrowsWriteErrorNamingTheDestination) {
 // The size said at opening is no limit: a /proc file says 0.
 TEST_F(TransformFileTest, ReadsTheSourceToItsEndWhateverItsSizeSaid) {
     const std::filesystem::path proc = "/proc/self/cmdline";
-    std::ifstream in(proc, std::ios::binary);
-    const Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const Bytes bytes = readAll(proc);
     ASSERT_FALSE(bytes.empty());
     ASSERT_EQ(std::filesystem::file_size(proc), 0u);
     const Bytes keyBytes{0x5A, 0x01, 0xFF};
