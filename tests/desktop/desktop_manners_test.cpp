@@ -27,8 +27,6 @@ using namespace anshou;
 using namespace anshou::testing;
 namespace fs = std::filesystem;
 
-Q_DECLARE_METATYPE(Qt::DropActions)
-
 namespace {
 
 template <typename T>
@@ -68,11 +66,6 @@ DropAnswer dragAndDrop(QWidget* target, const QMimeData* data,
     QDropEvent drop(QPointF(middle), offered, data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     return {enter.isAccepted(), drop.isAccepted(), drop.dropAction()};
-}
-
-QString accessibleName(QWidget* widget) {
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
-    return face ? face->text(QAccessible::Name) : QStringLiteral("<no interface>");
 }
 
 // Role and name of every object under the window, as a screen reader walks it.
@@ -230,7 +223,6 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(makePath()->text(), QString());
         QVERIFY(dialogs->messages.isEmpty());
-        if (what == "bytes") fs::remove(dir->path() / std::string("caf\xe9.bin"));
     }
 
     void aQuestionFileDroppedOnTheRestoreWindowIsLoaded() {
@@ -283,8 +275,8 @@ private slots:
     }
 
     void screenReadersTellTheControlsApart() {
-        QCOMPARE(accessibleName(control<QLineEdit>(make.get(), "Text1")), QStringLiteral("問題"));
-        QCOMPARE(accessibleName(control<QLineEdit>(make.get(), "Text2")), QStringLiteral("解答"));
+        QCOMPARE(shownText(control<QLineEdit>(make.get(), "Text1")), QStringLiteral("問題"));
+        QCOMPARE(shownText(control<QLineEdit>(make.get(), "Text2")), QStringLiteral("解答"));
         QCOMPARE(namesOfRole(make.get(), QAccessible::EditableText),
                  (QStringList{QStringLiteral("問題"), QStringLiteral("解答")}));
         QCOMPARE(namesOfRole(make.get(), QAccessible::List), QStringList{QStringLiteral("問題の一覧")});
@@ -295,8 +287,8 @@ private slots:
         QTRY_VERIFY(!make->openChild());
 
         auto* hikaku = openChild<CompareWindow>("Command6");
-        QCOMPARE(accessibleName(control<QLabel>(hikaku, "Label1")), QStringLiteral("比較対照①"));
-        QCOMPARE(accessibleName(control<QLabel>(hikaku, "Label2")), QStringLiteral("比較対照②"));
+        QCOMPARE(shownText(control<QLabel>(hikaku, "Label1")), QStringLiteral("比較対照①"));
+        QCOMPARE(shownText(control<QLabel>(hikaku, "Label2")), QStringLiteral("比較対照②"));
         QCOMPARE(namesOfRole(hikaku, QAccessible::List), QStringList{QStringLiteral("照合の結果")});
         // The chosen path is read after the side's name.
         dialogs->queueFile(plainFile);

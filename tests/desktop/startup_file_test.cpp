@@ -140,7 +140,6 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages[0].text.contains(QStringLiteral("扱えない文字")));
         QVERIFY(!make->openChild());
-        fs::remove(latin1);
     }
 
     void aLongListOfFilesIsCut() {

@@ -5,7 +5,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <random>
 #include <set>
 #include <string>
 #include <sys/resource.h>

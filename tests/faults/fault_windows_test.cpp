@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -66,6 +67,17 @@ constexpr char kAllButFolderFaults[] = "--all-but-folder-faults";
 
 bool isFolderFault(Fault fault) {
     return fault == Fault::ReadOnly || fault == Fault::FullDisk;
+}
+
+// The test functions with folder-fault rows, run by the second entry. A
+// function left off this list still runs its folder-fault rows, in the first.
+constexpr const char* kFolderFaultFunctions[] = {
+    "encodingFaults", "aQuestionFileThatCannotBeWrittenKeepsTheEarlierPair", "restorationFaults",
+    "obliterationFaults"};
+
+bool hasFolderFaultRows(const char* function) {
+    return std::any_of(std::begin(kFolderFaultFunctions), std::end(kFolderFaultFunctions),
+                       [&](const char* listed) { return std::strcmp(listed, function) == 0; });
 }
 
 constexpr std::size_t kFileSize = 256 * 1024;
@@ -177,7 +189,10 @@ public:
           }) {}
     ~PipeRescuer() { finish(); }
 
-    bool writerHeld() const { return idleWriter_ >= 0; }
+    bool writerHeld() {
+        std::lock_guard lock(mutex_);
+        return idleWriter_ >= 0;
+    }
 
     // Stops watching; true when the window had to be rescued.
     bool finish() {
@@ -297,7 +312,8 @@ private:
     static QString whyNot(Fault fault) {
         if (rowSet == RowSet::FolderFaultsOnly && !isFolderFault(fault))
             return QStringLiteral("run with the other rows");
-        if (rowSet == RowSet::AllButFolderFaults && isFolderFault(fault))
+        if (rowSet == RowSet::AllButFolderFaults && isFolderFault(fault) &&
+            hasFolderFaultRows(QTest::currentTestFunction()))
             return QStringLiteral("run with the folder-fault rows");
         if (isFolderFault(fault) && !privateMountsFailure().empty()) {
             ++skippedFolderFaultRows;
@@ -309,12 +325,16 @@ private:
 
 private slots:
     void init() {
+        dialogs.reset();
+        if (rowSet == RowSet::FolderFaultsOnly && !hasFolderFaultRows(QTest::currentTestFunction()))
+            QSKIP("no folder-fault rows");
         dialogs = std::make_unique<ScriptedDialogs>();
         dir = std::make_unique<TempDir>();
     }
 
     void cleanup() {
         dir.reset();
+        if (!dialogs) return;  // skipped in init
         QVERIFY2(dialogs->scriptConsumed(), "a scripted answer was never asked for");
         dialogs.reset();
     }

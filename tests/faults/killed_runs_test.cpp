@@ -80,6 +80,7 @@ struct KillPoint {
 bool killedAt(const KillPoint& point, const std::function<void(const RunControl&)>& work) {
     const pid_t pid = ::fork();
     if (pid == 0) {
+        stepsTaken = 0;  // counted in this child only
         killAtStep = point.step;
         const RunControl control({}, [](std::uint64_t, std::uint64_t) {
             if (killAtStep == 0) ::raise(SIGKILL);

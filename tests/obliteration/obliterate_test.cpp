@@ -44,7 +44,9 @@ namespace anshou {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::becomeOrdinaryUser;
 using testing::ChildOutcome;
+using testing::fileErrorInChild;
 using testing::readBytes;
 using testing::TempDir;
 using testing::writeBytes;
@@ -270,18 +272,25 @@ TEST(ObliterateFile, PipesAndDevicesAreRefusedAndKept) {
     // nor even opened: opening some devices already acts.
     TempDir dir;
     ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
-    for (const fs::path& path : {dir.file("pipe"), fs::path("/dev/null")}) {
-        SCOPED_TRACE(path);
-        const auto type = fs::symlink_status(path).type();
-        try {
-            ObliterateFile(path);
-            ADD_FAILURE() << "obliterated";
-        } catch (const FileError& error) {
-            EXPECT_EQ(error.op(), FileOp::Open);
-            EXPECT_EQ(error.path(), path);
-            EXPECT_EQ(error.errorCode(), ENOTSUP);
-        }
-        EXPECT_EQ(fs::symlink_status(path).type(), type);
+    struct Case {
+        fs::path path;
+        // Tried in a child without root's rights: should the refusal ever
+        // break, the test must not cost this machine its /dev/null.
+        bool asOrdinaryUser;
+    };
+    for (const Case& c : {Case{dir.file("pipe"), false}, Case{"/dev/null", true}}) {
+        SCOPED_TRACE(c.path);
+        const auto type = fs::symlink_status(c.path).type();
+        const ChildOutcome outcome = fileErrorInChild(
+            [&] {
+                if (c.asOrdinaryUser) becomeOrdinaryUser();
+            },
+            [&] { ObliterateFile(c.path); });
+        EXPECT_TRUE(outcome.threw) << "obliterated";
+        EXPECT_EQ(outcome.op, FileOp::Open);
+        EXPECT_EQ(fs::path(outcome.path), c.path);
+        EXPECT_EQ(outcome.errorCode, ENOTSUP);
+        EXPECT_EQ(fs::symlink_status(c.path).type(), type);
     }
 }
 

@@ -11,6 +11,11 @@ TempDir::TempDir() {
     if (!dir_.isValid()) throw std::runtime_error("cannot make a temporary folder");
 }
 
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path(), ignored);
+}
+
 std::filesystem::path TempDir::path() const {
     return std::filesystem::path(QFile::encodeName(dir_.path()).toStdString());
 }

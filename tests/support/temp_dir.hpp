@@ -11,6 +11,11 @@ namespace anshou::testing {
 class TempDir {
 public:
     TempDir();
+    // Removes everything below it, names that are not UTF-8 included, which
+    // QTemporaryDir would leave behind.
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
     std::filesystem::path path() const;
     std::filesystem::path file(const std::string& name) const { return path() / name; }
     QString qfile(const QString& name) const;
