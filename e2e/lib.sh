@@ -244,11 +244,26 @@ e2e_activate() {
 }
 
 # The width and height of a window's client area, in pixels.
+# Sets X, Y, WIDTH and HEIGHT to the window's geometry, in the caller's
+# variables of those names (declared local there).
+_e2e_geometry() {
+    local shell
+    shell=$(timeout 5 xdotool getwindowgeometry --shell "$1") && [ -n "$shell" ] ||
+        e2e_fail "no geometry for window $1"
+    eval "$shell"
+}
+
 e2e_size() {
     local WINDOW X Y WIDTH HEIGHT SCREEN
-    eval "$(timeout 5 xdotool getwindowgeometry --shell "$1")" ||
-        e2e_fail "no geometry for window $1"
+    _e2e_geometry "$1"
     E2E_WIDTH=$WIDTH E2E_HEIGHT=$HEIGHT
+}
+
+# The window's frame on the screen: left top right bottom.
+e2e_frame_of() {
+    local WINDOW X Y WIDTH HEIGHT SCREEN
+    _e2e_geometry "$1"
+    echo "$X $Y $((X + WIDTH)) $((Y + HEIGHT))"
 }
 
 # Clicks the middle of a control. Its place (left top width height) is in

@@ -3,38 +3,6 @@
 # with that file loaded; a missing file gives a message instead. Sourced by
 # scripts/e2e.sh once the main run is over; uses its variables.
 
-# Starts the program in the run's clean environment with the given arguments.
-e2e_start_program() {
-    (
-        cd "$work"
-        exec env -i PATH="$PATH" HOME="$scratch/home" LANG=C.UTF-8 \
-            DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY" QT_QPA_PLATFORM=xcb \
-            XDG_CONFIG_HOME="$scratch/home/config" XDG_CACHE_HOME="$scratch/home/cache" \
-            XDG_DATA_HOME="$scratch/home/data" XDG_RUNTIME_DIR="$scratch/home/runtime" \
-            "$anshou" "$@"
-    ) >>"$E2E_APP_LOG" 2>&1 &
-    app_pid=$!
-    E2E_PIDS+=("$app_pid")
-    E2E_APP_PID=$app_pid
-}
-
-# Closes the main window and waits for the program to end well.
-e2e_quit_program() {
-    e2e_activate "$1"
-    e2e_key alt+F4
-    e2e_wait 20 "the program to end after its main window closed" _ended
-    local status=0
-    wait "$app_pid" || status=$?
-    [ "$status" = 0 ] || e2e_fail "the program ended with status $status"
-}
-
-# The window's frame on the screen: left top right bottom.
-e2e_frame_of() {
-    local WINDOW X Y WIDTH HEIGHT SCREEN
-    eval "$(timeout 5 xdotool getwindowgeometry --shell "$1")" || e2e_fail "no geometry for window $1"
-    echo "$X $Y $((X + WIDTH)) $((Y + HEIGHT))"
-}
-
 e2e_open_by_argument() {
     e2e_step "6 open a question file from the file manager (the program's argument)"
     rm "$original"

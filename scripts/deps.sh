@@ -26,7 +26,8 @@ ANSHOU_BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev qt6-translations-l
                        fonts-ipafont-gothic libgl-dev libxkbcommon-dev)
 # What the tests need besides.
 ANSHOU_TEST_PACKAGES=(libgtest-dev desktop-file-utils xvfb xauth xdotool x11-utils imagemagick openbox
-                      clang libfuzzer-14-dev libclang-rt-14-dev)
+                      clang libfuzzer-14-dev libclang-rt-14-dev
+                      shared-mime-info libxml2-utils)
 
 # What making the Debian package needs besides: cpack reads the program's
 # library dependencies with dpkg-shlibdeps (dpkg-dev), which needs file.

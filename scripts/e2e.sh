@@ -119,19 +119,37 @@ e2e_start_window_manager "$root/e2e/openbox-rc.xml"
 
 mkdir -p "$scratch/home/config" "$scratch/home/cache" "$scratch/home/data" "$scratch/home/runtime"
 chmod 700 "$scratch/home/runtime"
-# A clean environment of the run's own: Qt keeps the file dialog's history in
-# the configuration folder, which must be neither the user's nor an earlier run's.
-(
-    cd "$work"
-    exec env -i PATH="$PATH" HOME="$scratch/home" LANG=C.UTF-8 \
-        DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY" QT_QPA_PLATFORM=xcb \
-        XDG_CONFIG_HOME="$scratch/home/config" XDG_CACHE_HOME="$scratch/home/cache" \
-        XDG_DATA_HOME="$scratch/home/data" XDG_RUNTIME_DIR="$scratch/home/runtime" \
-        "$anshou"
-) >"$E2E_APP_LOG" 2>&1 &
-app_pid=$!
-E2E_PIDS+=("$app_pid")
-E2E_APP_PID=$app_pid
+# Starts the program with the given arguments in a clean environment of the
+# run's own: Qt keeps the file dialog's history in the configuration folder,
+# which must be neither the user's nor an earlier run's.
+e2e_start_program() {
+    (
+        cd "$work"
+        exec env -i PATH="$PATH" HOME="$scratch/home" LANG=C.UTF-8 \
+            DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY" QT_QPA_PLATFORM=xcb \
+            XDG_CONFIG_HOME="$scratch/home/config" XDG_CACHE_HOME="$scratch/home/cache" \
+            XDG_DATA_HOME="$scratch/home/data" XDG_RUNTIME_DIR="$scratch/home/runtime" \
+            "$anshou" "$@"
+    ) >>"$E2E_APP_LOG" 2>&1 &
+    app_pid=$!
+    E2E_PIDS+=("$app_pid")
+    E2E_APP_PID=$app_pid
+}
+
+_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+
+# Closes the main window and waits for the program to end well.
+e2e_quit_program() {
+    e2e_activate "$1"
+    e2e_key alt+F4
+    e2e_wait 20 "the program to end after its main window closed" _ended
+    local status=0
+    wait "$app_pid" || status=$?
+    [ "$status" = 0 ] || e2e_fail "the program ended with status $status"
+}
+
+: >"$E2E_APP_LOG"
+e2e_start_program
 
 e2e_window "暗証問題"
 make=$E2E_FOUND
@@ -229,7 +247,11 @@ e2e_window "暗証化"
 progress=$E2E_FOUND
 # The main window shows its running caption and is still drawn behind the dialog.
 _e2e_find "暗証問題　　　暗証化処理中・・・" || e2e_fail "the main window does not show its running caption"
-e2e_shot "$progress" progress
+# One picture, not a steady one: the bar keeps moving.
+timeout 20 import -silent -window "$progress" "ppm:$E2E_OUT/screenshots/.progress.ppm" &&
+    convert "ppm:$E2E_OUT/screenshots/.progress.ppm" -strip "png:$E2E_OUT/screenshots/progress.png" ||
+    e2e_fail "no picture of the progress dialog"
+rm -f "$E2E_OUT/screenshots/.progress.ppm"
 # The whole screen too: the dialog over the main window, both drawn.
 timeout 20 import -silent -window root "$E2E_OUT/screenshots/progress-screen.png" ||
     e2e_fail "no picture of the screen with the progress dialog"
@@ -237,7 +259,7 @@ e2e_key Escape                                                    # as キャン
 accept_message "暗証問題" message-cancelled "$make"
 [ ! -e "$large.qu1" ] || e2e_fail "a cancelled encoding left $large.qu1"
 _e2e_find "暗証問題" || e2e_fail "the main window's caption did not return to 暗証問題"
-rm -f "$large" "$large.mon"
+rm -f "$large"
 folder_holds "$work" "${original##*/}" "${questions##*/}" "${encoded##*/}"
 e2e_log "cancelled encoding left no encoded file"
 
@@ -383,13 +405,7 @@ e2e_log "obliterated file is gone"
 # ---- 5 quit
 
 e2e_step "5 close 暗証問題 (Make)"
-e2e_activate "$make"
-e2e_key alt+F4
-_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
-e2e_wait 20 "the program to end after its main window closed" _ended
-status=0
-wait "$app_pid" || status=$?
-[ "$status" = 0 ] || e2e_fail "the program ended with status $status"
+e2e_quit_program "$make"
 
 . "$root/e2e/open_by_argument.sh"
 e2e_open_by_argument
