@@ -101,7 +101,7 @@ cp932_from_table() {
         hex=$(awk -v cp="$code" '
             /^WCTABLE/ { table = 1; next }
             table && $1 == cp { v = $2; gsub(/\r|0x/, "", v); print v; exit }' \
-            "$root/cipher/data/bestfit932.txt")
+            "$root/core/cipher/data/bestfit932.txt")
         [ -n "$hex" ] || e2e_fail "no code page 932 bytes for $c in the table"
         # One byte or two, whatever the number of digits the table writes.
         if ((16#$hex < 256)); then printf -v hex '%02x' $((16#$hex)); else printf -v hex '%04x' $((16#$hex)); fi

@@ -1,6 +1,6 @@
 #pragma once
 // Code page 932 (Shift_JIS as Windows converts it), built from the vendor's
-// best-fit table in cipher/data. Bytes are carried in std::string.
+// best-fit table in core/cipher/data. Bytes are carried in std::string.
 
 #include <string>
 #include <string_view>

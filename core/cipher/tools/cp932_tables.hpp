@@ -1,6 +1,6 @@
 #pragma once
 // Layout of the lookup tables that cp932_gen writes from
-// cipher/data/bestfit932.txt at build time; cp932.cpp reads them.
+// core/cipher/data/bestfit932.txt at build time; cp932.cpp reads them.
 
 #include <cstdint>
 
