@@ -1,12 +1,12 @@
 // The file the tool is started with, as a file manager passes it.
 
-#include "compare_window.hpp"
-#include "main_window.hpp"
+#include "main_window_with_children.hpp"
 #include "question_file.hpp"
 #include "restore_window.hpp"
 #include "scripted_dialogs.hpp"
 #include "startup_file.hpp"
 #include "temp_dir.hpp"
+#include "window_controls.hpp"
 
 #include <QLabel>
 #include <QPushButton>
@@ -27,18 +27,14 @@ private:
     std::unique_ptr<MainWindow> make;
     std::unique_ptr<TempDir> dir;
 
-    QString makePath() { return make->findChild<QLabel*>(QStringLiteral("Label1"))->text(); }
-    static QString labelOf(QWidget* window, const char* name) {
-        return window->findChild<QLabel*>(QString::fromLatin1(name))->text();
-    }
+    QString makePath() { return labelOf(make.get(), "Label1"); }
+    static QString labelOf(QWidget* window, const char* name) { return control<QLabel>(window, name)->text(); }
     std::string file(const char* name) { return dir->file(name).string(); }
 
 private slots:
     void init() {
         dialogs = std::make_unique<ScriptedDialogs>();
-        make = std::make_unique<MainWindow>(
-            *dialogs, ChildWindowFactories{[this] { return new RestoreWindow(*dialogs); },
-                                           [this] { return new CompareWindow(*dialogs); }});
+        make = mainWindowWithChildren(*dialogs);
         make->show();
         dir = std::make_unique<TempDir>();
         writeBytes(dir->file("letter.txt"), "text");
@@ -79,7 +75,7 @@ private slots:
         QVERIFY(!make->isEnabled());
         QCOMPARE(labelOf(rev, "Label2"), QStringLiteral("問題 1"));
         QCOMPARE(labelOf(rev, "Label1"), question);
-        QVERIFY(rev->findChild<QPushButton*>(QStringLiteral("Command2"))->isEnabled());
+        QVERIFY(control<QPushButton>(rev, "Command2")->isEnabled());
         QCOMPARE(makePath(), QString());
         QVERIFY(dialogs->messages.isEmpty());
         QVERIFY(dialogs->fileCalls.isEmpty());

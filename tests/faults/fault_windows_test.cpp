@@ -10,12 +10,13 @@
 #include "fault_helpers.hpp"
 #include "fault_mounts.hpp"
 #include "file_error_text.hpp"
-#include "main_window.hpp"
+#include "main_window_with_children.hpp"
 #include "paths.hpp"
 #include "question_file.hpp"
 #include "restore_window.hpp"
 #include "scripted_dialogs.hpp"
 #include "temp_dir.hpp"
+#include "window_controls.hpp"
 
 #include <QApplication>
 #include <QLabel>
@@ -227,33 +228,17 @@ private:
     std::unique_ptr<ScriptedDialogs> dialogs;
     std::unique_ptr<TempDir> dir;
 
-    static void click(QWidget* window, const char* name) {
-        auto* button = window->findChild<QPushButton*>(QString::fromLatin1(name));
-        if (!button) qFatal("no button %s", name);
-        button->click();
-    }
-    template <typename T>
-    static T* control(QWidget* window, const char* name) {
-        auto* found = window->findChild<T*>(QString::fromLatin1(name));
-        if (!found) qFatal("no control %s", name);
-        return found;
-    }
+    // The windows here are never shown: the button is pressed without a mouse.
+    static void click(QWidget* window, const char* name) { control<QPushButton>(window, name)->click(); }
 
     void chooseAndClick(QWidget* window, const char* name, const fs::path& file) {
         dialogs->queueFile(qpath(file));
         click(window, name);
     }
 
-    std::unique_ptr<MainWindow> mainWindow() {
-        auto& shown = *dialogs;
-        return std::make_unique<MainWindow>(
-            shown, ChildWindowFactories{[&shown] { return new RestoreWindow(shown); },
-                                        [&shown] { return new CompareWindow(shown); }});
-    }
-
     // The main window with a file chosen and the two questions listed.
     std::unique_ptr<MainWindow> mainWindowReadyToEncode(const fs::path& chosen) {
-        auto window = mainWindow();
+        auto window = mainWindowWithChildren(*dialogs);
         chooseAndClick(window.get(), "Command1", chosen);
         const std::pair<QString, QString> entries[] = {{QStringLiteral("好きな色は？"), kAnswer1},
                                                        {QStringLiteral("q2"), kAnswer2}};
@@ -550,7 +535,7 @@ private slots:
         const fs::path secret = scene.file("秘密.txt");
         const std::string original = randomBytes(kFileSize, 3);
         writeBytes(secret, original);
-        auto window = mainWindow();
+        auto window = mainWindowWithChildren(*dialogs);
         const QString deleted = qpath(secret) + QStringLiteral("を削除しました。");
 
         dialogs->queueFile(qpath(secret));

@@ -11,6 +11,7 @@
 #include "restore_window.hpp"
 #include "scripted_dialogs.hpp"
 #include "temp_dir.hpp"
+#include "window_controls.hpp"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -20,8 +21,7 @@
 #include <cerrno>
 #include <functional>
 #include <memory>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdexcept>
 
 using namespace anshou;
 using namespace anshou::testing;
@@ -58,11 +58,7 @@ private:
     std::unique_ptr<RestoreWindow> window;
 
     template <typename T>
-    T* control(const char* name) {
-        auto* found = window->findChild<T*>(QString::fromLatin1(name));
-        if (!found) qFatal("no control %s", name);
-        return found;
-    }
+    T* control(const char* name) { return anshou::testing::control<T>(window.get(), name); }
     QString number() { return control<QLabel>("Label2")->text(); }
     QString question() { return control<QLabel>("Label1")->text(); }
 
@@ -192,27 +188,12 @@ private:
     // Runs check in a forked child whose memory may grow by a little only;
     // returns what check returned, or why the child did not tell.
     static QString inChildWithCappedMemory(const std::function<QString()>& check) {
-        int fds[2];
-        if (::pipe(fds) != 0) return QStringLiteral("no pipe");
-        const pid_t pid = ::fork();
-        if (pid < 0) return QStringLiteral("no fork");
-        if (pid == 0) {
-            ::close(fds[0]);
-            limitMemory(256u << 20);
-            const QByteArray said = check().toUtf8();
-            const bool sent = ::write(fds[1], said.constData(), static_cast<size_t>(said.size())) == said.size();
-            ::_exit(sent ? 0 : 1);
+        try {
+            return QString::fromStdString(
+                bytesFromChild([] { limitMemory(256u << 20); }, [&] { return check().toStdString(); }));
+        } catch (const std::runtime_error& error) {
+            return QString::fromUtf8(error.what());
         }
-        ::close(fds[1]);
-        QByteArray said;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
-        ::close(fds[0]);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            return QStringLiteral("the child died (status %1)").arg(status);
-        return QString::fromUtf8(said);
     }
 };
 

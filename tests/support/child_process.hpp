@@ -1,6 +1,7 @@
 #pragma once
-// Runs a piece of file work in a forked child, so a limit or a lowered user
-// applies to that call alone, and brings back the FileError it threw.
+// Runs a piece of work in a forked child, so a limit or a lowered user
+// applies to that call alone, and brings back what it said or the FileError
+// it threw.
 // Plain C++: usable from every test.
 
 #include "file_io.hpp"
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,10 +69,10 @@ inline void becomeOrdinaryUser() {
     if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(2);
 }
 
-// Runs setUp, then work, in a child process; throws when the child did not
-// report (it died, or setUp failed).
-inline ChildOutcome fileErrorInChild(const std::function<void()>& setUp,
-                                     const std::function<void()>& work) {
+// Runs setUp, then work, in a child process and brings back the bytes work
+// returned; throws when the child did not report (it died, or setUp failed).
+inline std::string bytesFromChild(const std::function<void()>& setUp,
+                                  const std::function<std::string()>& work) {
     int fds[2];
     if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
     const pid_t pid = ::fork();
@@ -78,6 +80,28 @@ inline ChildOutcome fileErrorInChild(const std::function<void()>& setUp,
     if (pid == 0) {
         ::close(fds[0]);
         setUp();
+        const std::string said = work();
+        const bool sent = ::write(fds[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the child did not report (status " + std::to_string(status) + ")");
+    return said;
+}
+
+// Runs setUp, then work, in a child process and brings back the FileError
+// work threw, if any; throws when the child did not report.
+inline ChildOutcome fileErrorInChild(const std::function<void()>& setUp,
+                                     const std::function<void()>& work) {
+    const std::string said = bytesFromChild(setUp, [&] {
         ChildOutcome outcome;
         try {
             work();
@@ -87,17 +111,11 @@ inline ChildOutcome fileErrorInChild(const std::function<void()>& setUp,
             outcome.errorCode = error.errorCode();
             std::strncpy(outcome.path, error.path().c_str(), sizeof outcome.path - 1);
         }
-        const bool sent = ::write(fds[1], &outcome, sizeof outcome) == sizeof outcome;
-        ::_exit(sent ? 0 : 1);
-    }
-    ::close(fds[1]);
+        return std::string(reinterpret_cast<const char*>(&outcome), sizeof outcome);
+    });
     ChildOutcome outcome;
-    const bool received = ::read(fds[0], &outcome, sizeof outcome) == sizeof outcome;
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!received || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("the child did not report");
+    if (said.size() != sizeof outcome) throw std::runtime_error("the child did not report");
+    std::memcpy(&outcome, said.data(), sizeof outcome);
     return outcome;
 }
 

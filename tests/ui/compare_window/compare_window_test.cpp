@@ -5,6 +5,7 @@
 #include "scripted_dialogs.hpp"
 #include "shown_text.hpp"
 #include "temp_dir.hpp"
+#include "window_controls.hpp"
 
 #include <QLabel>
 #include <QListWidget>
@@ -38,11 +39,7 @@ private slots:
 
 private:
     template <typename T>
-    T* control(const char* name) {
-        T* found = window_->findChild<T*>(QString::fromLatin1(name));
-        if (!found) qFatal("no control %s", name);
-        return found;
-    }
+    T* control(const char* name) { return testing::control<T>(window_, name); }
     void choose(const char* button, const QString& file) {
         if (file.isEmpty())
             dialogs_->queueCancel();

@@ -2,12 +2,13 @@
 // files dropped from a file manager, and what a screen reader is told.
 
 #include "compare_window.hpp"
-#include "main_window.hpp"
+#include "main_window_with_children.hpp"
 #include "question_file.hpp"
 #include "restore_window.hpp"
 #include "scripted_dialogs.hpp"
 #include "shown_text.hpp"
 #include "temp_dir.hpp"
+#include "window_controls.hpp"
 
 #include <QAccessible>
 #include <QApplication>
@@ -28,13 +29,6 @@ using namespace anshou::testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-template <typename T>
-T* control(QWidget* window, const char* name) {
-    auto* found = window->findChild<T*>(QString::fromLatin1(name));
-    if (!found) qFatal("no control %s", name);
-    return found;
-}
 
 // A question file in the code page, named exactly name.
 void writeQuestions(const fs::path& name, const std::u16string& question) {
@@ -105,7 +99,7 @@ private:
 
     template <typename T>
     T* openChild(const char* opener) {
-        QTest::mouseClick(control<QPushButton>(make.get(), opener), Qt::LeftButton);
+        click(make.get(), opener);
         auto* child = qobject_cast<T*>(make->openChild());
         if (!child) qFatal("no child window");
         return child;
@@ -114,9 +108,7 @@ private:
 private slots:
     void init() {
         dialogs = std::make_unique<ScriptedDialogs>();
-        make = std::make_unique<MainWindow>(
-            *dialogs, ChildWindowFactories{[this] { return new RestoreWindow(*dialogs); },
-                                           [this] { return new CompareWindow(*dialogs); }});
+        make = mainWindowWithChildren(*dialogs);
         make->show();
         dir = std::make_unique<TempDir>();
         writeBytes(dir->file("plain.bin"), "data");
@@ -292,7 +284,7 @@ private slots:
         QCOMPARE(namesOfRole(hikaku, QAccessible::List), QStringList{QStringLiteral("照合の結果")});
         // The chosen path is read after the side's name.
         dialogs->queueFile(plainFile);
-        QTest::mouseClick(control<QPushButton>(hikaku, "Command1"), Qt::LeftButton);
+        click(hikaku, "Command1");
         QCOMPARE(QAccessible::queryAccessibleInterface(control<QLabel>(hikaku, "Label1"))
                      ->text(QAccessible::Description),
                  plainFile);

@@ -15,6 +15,7 @@
 #include "scripted_dialogs.hpp"
 #include "slow_io.hpp"
 #include "temp_dir.hpp"
+#include "window_controls.hpp"
 
 #include <QApplication>
 #include <QLabel>
@@ -28,7 +29,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
-#include <QtTest/qtestspontaneevent.h>
 
 #include <functional>
 #include <memory>
@@ -100,13 +100,6 @@ void cancelOnceMoving(QProgressDialog& dialog) {
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-// A close request as the window manager sends it (a spontaneous event).
-void closeAsWindowManager(QWidget* window) {
-    QCloseEvent request;
-    QSpontaneKeyEvent::setSpontaneous(&request);
-    QApplication::instance()->notify(window, &request);
-}
-
 const std::vector<QuestionEntry> kEntries = {{u"好きな色は？", u"あお"}, {u"q2", u"b"}};
 
 }  // namespace
@@ -117,16 +110,6 @@ class LongRunWindowsTest : public QObject {
 private:
     std::unique_ptr<ScriptedDialogs> dialogs;
     std::unique_ptr<TempDir> dir;
-
-    template <typename T>
-    static T* control(QWidget* window, const char* name) {
-        auto* found = window->findChild<T*>(QString::fromLatin1(name));
-        if (!found) qFatal("no control %s", name);
-        return found;
-    }
-    static void click(QWidget* window, const char* name) {
-        QTest::mouseClick(control<QPushButton>(window, name), Qt::LeftButton);
-    }
 
     // A main window with a file chosen and one entry in its list.
     std::unique_ptr<MainWindow> mainWindowFor(const QString& chosen) {

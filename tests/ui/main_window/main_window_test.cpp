@@ -10,6 +10,7 @@
 #include "scripted_dialogs.hpp"
 #include "shown_text.hpp"
 #include "temp_dir.hpp"
+#include "window_controls.hpp"
 
 #include <QGroupBox>
 #include <QInputMethodEvent>
@@ -18,7 +19,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
-#include <QtTest/qtestspontaneevent.h>
 #include <QWindow>
 #include <memory>
 
@@ -43,18 +43,14 @@ private:
     int childrenMade = 0;
 
     template <typename T>
-    T* control(const char* name) {
-        auto* found = window->findChild<T*>(QString::fromLatin1(name));
-        if (!found) qFatal("no control %s", name);
-        return found;
-    }
+    T* control(const char* name) { return anshou::testing::control<T>(window.get(), name); }
     QPushButton* button(const char* name) { return control<QPushButton>(name); }
     QListWidget* list() { return control<QListWidget>("List1"); }
     QLineEdit* question() { return control<QLineEdit>("Text1"); }
     QLineEdit* answer() { return control<QLineEdit>("Text2"); }
     QLabel* pathLabel() { return control<QLabel>("Label1"); }
 
-    void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+    void click(const char* name) { anshou::testing::click(window.get(), name); }
 
     void chooseFile(const QString& path) {
         if (path.isEmpty())
@@ -80,20 +76,8 @@ private:
         list()->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
     }
 
-    // Delivers a close request as the window manager does (a spontaneous event).
-    bool windowManagerCloseAccepted() {
-        QCloseEvent request;
-        QSpontaneKeyEvent::setSpontaneous(&request);
-        // notify() keeps the event spontaneous, unlike sendEvent().
-        QApplication::instance()->notify(window.get(), &request);
-        return request.isAccepted();
-    }
-
-    void showActive() {
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    }
+    void showActive() { anshou::testing::showActive(window.get()); }
+    bool windowManagerCloseAccepted() { return closeAsWindowManager(window.get()); }
 
 private slots:
     void init() {
@@ -150,7 +134,7 @@ private slots:
             {"Command7", {144, 400, 129, 33}}, {"Command5", {280, 400, 129, 33}},
             {"Command4", {416, 400, 129, 33}}};
         for (const auto& [name, rect] : places)
-            QCOMPARE(window->findChild<QWidget*>(QString::fromLatin1(name))->geometry(), rect);
+            QCOMPARE(control<QWidget>(name)->geometry(), rect);
         QCOMPARE(control<QLabel>("Label4")->font().pointSizeF(), 11.25);
         QCOMPARE(control<QGroupBox>("Frame1")->font().pointSizeF(), 12.0);
         QCOMPARE(control<QLabel>("Label4")->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));

@@ -13,6 +13,7 @@
 #include "scripted_dialogs.hpp"
 #include "shown_text.hpp"
 #include "temp_dir.hpp"
+#include "window_controls.hpp"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -55,16 +56,12 @@ private:
     QPointer<RestoreWindow> window;
 
     template <typename T>
-    T* control(const char* name) {
-        auto* found = window->findChild<T*>(QString::fromLatin1(name));
-        if (!found) qFatal("no control %s", name);
-        return found;
-    }
+    T* control(const char* name) { return anshou::testing::control<T>(window, name); }
     QPushButton* button(const char* name) { return control<QPushButton>(name); }
     QLabel* label(const char* name) { return control<QLabel>(name); }
     QLineEdit* answerBox() { return control<QLineEdit>("Text1"); }
 
-    void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+    void click(const char* name) { anshou::testing::click(window, name); }
     void load(const QString& path) {
         dialogs->queueFile(path);
         click("Command1");
@@ -93,11 +90,7 @@ private:
         QCOMPARE(question.title, QStringLiteral("ファイルの復元"));
     }
 
-    void showActive() {
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-    }
+    void showActive() { anshou::testing::showActive(window); }
 
     // The only message since the last look.
     MessageCall onlyMessage() {
@@ -150,11 +143,11 @@ private slots:
             {"Command4", {8, 160, 113, 33}}, {"Command2", {136, 160, 113, 33}},
             {"Command3", {264, 160, 113, 33}}};
         for (const auto& [name, rect] : places)
-            QCOMPARE(window->findChild<QWidget*>(QString::fromLatin1(name))->geometry(), rect);
+            QCOMPARE(control<QWidget>(name)->geometry(), rect);
         QCOMPARE(label("Label2")->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
         QCOMPARE(label("Label2")->font().pointSizeF(), 12.0);
         for (const char* name : {"Command1", "Label1", "Text1", "Command4", "Command2", "Command3"}) {
-            const QFont font = window->findChild<QWidget*>(QString::fromLatin1(name))->font();
+            const QFont font = control<QWidget>(name)->font();
             QCOMPARE(font.family(), QStringLiteral("ＭＳ Ｐゴシック"));
             QCOMPARE(font.pointSizeF(), 9.0);
         }
