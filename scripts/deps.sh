@@ -20,14 +20,15 @@ anshou_install_packages() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# What building and running the tool needs. libxkbcommon-dev only answers
+# What building and running the tool needs. shared-mime-info gives the file
+# types that the restoration checks its result against. libxkbcommon-dev only answers
 # Qt's configure-time search for XKB, which otherwise prints "Could NOT find".
 ANSHOU_BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev qt6-translations-l10n
-                       fonts-ipafont-gothic libgl-dev libxkbcommon-dev)
+                       fonts-ipafont-gothic libgl-dev libxkbcommon-dev shared-mime-info)
 # What the tests need besides.
 ANSHOU_TEST_PACKAGES=(libgtest-dev desktop-file-utils xvfb xauth xdotool x11-utils imagemagick openbox
                       clang libfuzzer-14-dev libclang-rt-14-dev
-                      shared-mime-info libxml2-utils)
+                      shared-mime-info libxml2-utils zip xz-utils bzip2 p7zip-full sqlite3 python3)
 
 # What making the Debian package needs besides: cpack reads the program's
 # library dependencies with dpkg-shlibdeps (dpkg-dev), which needs file.

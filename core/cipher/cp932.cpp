@@ -55,4 +55,26 @@ std::u16string decode(std::string_view bytes) {
     return out;
 }
 
+bool isWellFormed(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        const std::uint8_t row = tables::kLeadRow[byte];
+        if (row == 0) {
+            // The best-fit table gives the bytes without a character of their
+            // own a C1 control or a private-use unit.
+            const std::uint16_t unit = tables::kSingleByte[byte];
+            if (unit == tables::kDefaultUnit || (unit >= 0x80 && unit <= 0x9F) ||
+                (unit >= 0xE000 && unit <= 0xF8FF))
+                return false;
+            ++i;
+        } else {
+            if (i + 1 == bytes.size()) return true;
+            if (tables::kDoubleByte[row - 1][static_cast<unsigned char>(bytes[i + 1])] == 0) return false;
+            i += 2;
+        }
+    }
+    return true;
+}
+
 }  // namespace anshou::cp932

@@ -17,4 +17,9 @@ std::string encode(std::u16string_view text);
 // Decodes like Windows: invalid or truncated sequences give U+30FB.
 std::u16string decode(std::string_view bytes);
 
+// Whether every byte belongs to a character the code page lists: a single
+// byte with a character of its own, or a lead byte with a listed trail. A
+// lead byte that ends the bytes counts, as its trail may follow.
+bool isWellFormed(std::string_view bytes);
+
 }  // namespace anshou::cp932
