@@ -73,8 +73,7 @@ bool readsAsUtf8(std::span<const std::uint8_t> bytes) {
 bool readsAsCp932(std::span<const std::uint8_t> bytes) {
     // A trail byte is never below 0x40, so every control is a single byte.
     for (const std::uint8_t byte : bytes)
-        if (byte < 0x20 && !isAllowedControl(byte)) return false;
-        else if (byte == 0x7F) return false;
+        if ((byte < 0x20 && !isAllowedControl(byte)) || byte == 0x7F) return false;
     return cp932::isWellFormed(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }

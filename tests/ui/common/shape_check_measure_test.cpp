@@ -131,7 +131,9 @@ TEST_F(ShapeCheckMeasure, RightAnswersNeverDrawTheQuestion) {
     int kinds = 0;
     for (const Sample& sample : kSamples) {
         SCOPED_TRACE(sample.name);
-        if (sample.shape != NameShape::Unknown) EXPECT_EQ(oracle().shapeOfName(sample.name), sample.shape);
+        if (sample.shape != NameShape::Unknown) {
+            EXPECT_EQ(oracle().shapeOfName(sample.name), sample.shape);
+        }
         const ShapeVerdict verdict = check(sample, joined(kAnswers));
         EXPECT_EQ(verdict, sample.shape == NameShape::Unknown ? ShapeVerdict::NotChecked : ShapeVerdict::Fits);
         if (sample.shape != NameShape::Unknown) ++kinds;
@@ -198,6 +200,27 @@ TEST_F(ShapeCheckMeasure, WrongAnswersAreCaught) {
     EXPECT_GT(wholeStartChanged, 0);
     const auto text = totals[{NameShape::Text, false}];
     EXPECT_GE(text.first * 100, text.second * 95);
+}
+
+// The magic file's rules hold any bytes, "[" and line ends among them: only
+// the section headers name types.
+TEST(TypesWithMagicTest, ReadsTheSectionsOfTheBinaryFormat) {
+    TempDir folder;
+    std::string magic("MIME-Magic\0\n", 12);
+    magic += "[50:image/x-one]\n>0=" + std::string("\0\x04", 2) + "[\n]\n" + "\n";
+    magic += "[60:application/x-two]\n>257=" + std::string("\0\x02", 2) + "u[" + "&" +
+             std::string("\xFF\xFF", 2) + "~2+10\n1>8=" + std::string("\0\x01", 2) + "\n" + "\n";
+    magic += "[40:text/x-three]\n>0=" + std::string("\0\x01", 2) + "#\n";
+    testing::writeBytes(folder.file("magic"), magic);
+    EXPECT_EQ(typesWithMagic(folder.qfile(QStringLiteral("magic"))),
+              (QSet<QString>{QStringLiteral("image/x-one"), QStringLiteral("application/x-two"),
+                             QStringLiteral("text/x-three")}));
+    testing::writeBytes(folder.file("other"), "not a magic file\n");
+    EXPECT_TRUE(typesWithMagic(folder.qfile(QStringLiteral("other"))).isEmpty());
+    // Without magic files nothing is judged by its signature.
+    const MimeTypeOracle empty{QStringList{}};
+    EXPECT_EQ(empty.shapeOfName("photo.png"), NameShape::Unknown);
+    EXPECT_EQ(empty.shapeOfName("letter.txt"), NameShape::Text);
 }
 
 }  // namespace
