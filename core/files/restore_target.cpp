@@ -38,4 +38,43 @@ std::u16string RestoreTargetPath(std::u16string_view questionFilePath) {
     return target;
 }
 
+namespace {
+
+// The final extension, and ".tar" before it when there is one: a compressed
+// tar keeps ".tar.gz".
+std::u8string extensionToKeep(const std::filesystem::path& name) {
+    std::filesystem::path stem = name.stem();
+    std::u8string extension = name.extension().u8string();
+    if (!extension.empty() && lowerCased(stem.extension().u16string()) == u".tar")
+        extension = stem.extension().u8string() + extension;
+    return extension;
+}
+
+}  // namespace
+
+std::filesystem::path RestoreBesideName(const std::filesystem::path& target, unsigned n) {
+    const std::u8string name = target.filename().u8string();
+    const std::u8string extension = extensionToKeep(target.filename());
+    std::u8string renamed = name.substr(0, name.size() - extension.size());
+    renamed += n <= 1 ? std::u8string(u8" (復元)")
+                      : u8" (復元 " + std::filesystem::path(std::to_string(n)).u8string() + u8")";
+    renamed += extension;
+    return target.parent_path() / std::filesystem::path(renamed);
+}
+
+bool somethingStandsAt(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    // A folder we cannot look into might hold the name: count it as taken.
+    if (error && error != std::errc::no_such_file_or_directory) return true;
+    return status.type() != std::filesystem::file_type::not_found;
+}
+
+std::filesystem::path FreeRestoreBesideName(const std::filesystem::path& target, const PathTaken& taken) {
+    for (unsigned n = 1;; ++n) {
+        std::filesystem::path candidate = RestoreBesideName(target, n);
+        if (!taken(candidate)) return candidate;
+    }
+}
+
 }  // namespace anshou

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <unistd.h>
+#include <vector>
+
 using anshou::lowerCased;
 using anshou::RestoreTargetPath;
 
@@ -26,4 +30,40 @@ TEST(RestoreTargetPathTest, LowerCasesEveryLetterThatHasALowerCase) {
     EXPECT_EQ(lowerCased(u"ÀÉÎ ΑΒΓ ДЖ ＡＢＣ abc 漢字 ｱ"), u"àéî αβγ дж ａｂｃ abc 漢字 ｱ");
     // Surrogate pairs pass unchanged.
     EXPECT_EQ(lowerCased(u"\U0001F600"), u"\U0001F600");
+}
+
+TEST(RestoreBesideNameTest, KeepsTheExtensionAndCounts) {
+    using anshou::RestoreBesideName;
+    namespace fs = std::filesystem;
+    const std::tuple<fs::path, unsigned, fs::path> cases[] = {
+        {u8"/d/旅行の記録2026.tar", 1, u8"/d/旅行の記録2026 (復元).tar"},
+        {u8"/d/旅行の記録2026.tar", 2, u8"/d/旅行の記録2026 (復元 2).tar"},
+        {u8"/d/旅行の記録2026.tar", 11, u8"/d/旅行の記録2026 (復元 11).tar"},
+        {u8"/d/backup.tar.gz", 1, u8"/d/backup (復元).tar.gz"},
+        {u8"/d/BACKUP.TAR.XZ", 1, u8"/d/BACKUP (復元).TAR.XZ"},
+        {u8"/d/report.v2.pdf", 1, u8"/d/report.v2 (復元).pdf"},
+        {u8"/d/README", 1, u8"/d/README (復元)"},
+        {u8"/d/.profile", 1, u8"/d/.profile (復元)"},
+        {u8"/d.x/data", 2, u8"/d.x/data (復元 2)"},
+    };
+    for (const auto& [target, n, expected] : cases) EXPECT_EQ(RestoreBesideName(target, n), expected) << target;
+}
+
+TEST(RestoreBesideNameTest, TheFirstNameNothingStandsAt) {
+    namespace fs = std::filesystem;
+    const fs::path target = u8"/d/旅行の記録2026.tar";
+    std::vector<fs::path> asked;
+    const auto taken = [&](const fs::path& p) {
+        asked.push_back(p);
+        return asked.size() < 3;
+    };
+    EXPECT_EQ(anshou::FreeRestoreBesideName(target, taken), fs::path(u8"/d/旅行の記録2026 (復元 3).tar"));
+    EXPECT_EQ(asked.size(), 3u);
+
+    // A broken link takes its name too: nothing is ever written through one.
+    const fs::path folder = fs::temp_directory_path() / ("restore_beside_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    fs::create_symlink(folder / "missing", folder / u8"a (復元).txt");
+    EXPECT_EQ(anshou::FreeRestoreBesideName(folder / "a.txt"), folder / u8"a (復元 2).txt");
+    fs::remove_all(folder);
 }
