@@ -29,6 +29,18 @@ int ScriptedDialogs::ShowMessage(QWidget*, const QString& text, MessageStyle sty
     return next.button;
 }
 
+int ScriptedDialogs::AskChoice(QWidget*, const ChoiceQuestion& question) {
+    choiceCalls.append({question});
+    if (choices_.empty()) {
+        qWarning("unscripted question: %s", qPrintable(question.text));
+        return question.safeAnswer;
+    }
+    Answer next = std::move(choices_.front());
+    choices_.pop_front();
+    if (next.whileShown) next.whileShown();
+    return next.button;
+}
+
 QList<MessageCall> ScriptedDialogs::takeMessages() {
     QList<MessageCall> shown = messages;
     messages.clear();

@@ -22,6 +22,10 @@ struct MessageCall {
     QString title;  // as passed: empty when the caller gave none
 };
 
+struct ChoiceCall {
+    ChoiceQuestion question;
+};
+
 class ScriptedDialogs final : public DialogService {
 public:
     // Queues the result of the next ChooseFile call; an empty text is a cancel.
@@ -34,16 +38,24 @@ public:
         answers_.push_back({answer, std::move(whileShown)});
     }
 
+    // Queues the index of the button pressed in the next AskChoice box;
+    // whileShown as above.
+    void queueChoice(int button, std::function<void()> whileShown = {}) {
+        choices_.push_back({button, std::move(whileShown)});
+    }
+
     QString ChooseFile(QWidget* parent, const QString& filter, const QString& title) override;
     int ShowMessage(QWidget* parent, const QString& text, MessageStyle style,
                     const QString& title = QString()) override;
+    int AskChoice(QWidget* parent, const ChoiceQuestion& question) override;
 
     QList<ChooseFileCall> fileCalls;
     QList<MessageCall> messages;
+    QList<ChoiceCall> choiceCalls;
 
     // Messages shown since the last call, then forgets them.
     QList<MessageCall> takeMessages();
-    bool scriptConsumed() const { return files_.empty() && answers_.empty(); }
+    bool scriptConsumed() const { return files_.empty() && answers_.empty() && choices_.empty(); }
 
 private:
     std::deque<QString> files_;
@@ -52,6 +64,7 @@ private:
         std::function<void()> whileShown;
     };
     std::deque<Answer> answers_;
+    std::deque<Answer> choices_;
 };
 
 }  // namespace anshou::testing

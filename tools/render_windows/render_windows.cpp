@@ -33,6 +33,7 @@ public:
     int ShowMessage(QWidget*, const QString&, anshou::MessageStyle, const QString&) override {
         return anshou::kAnswerNo;
     }
+    int AskChoice(QWidget*, const anshou::ChoiceQuestion& question) override { return question.safeAnswer; }
 };
 
 void click(QWidget* window, const char* name) {

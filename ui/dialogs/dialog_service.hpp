@@ -3,6 +3,7 @@
 // can script file choices and message-box answers.
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -14,6 +15,17 @@ enum class MessageStyle {
 };
 
 enum MessageAnswer : int { kAnswerOk = 1, kAnswerYes = 6, kAnswerNo = 7 };
+
+// A question with buttons of its own, left to right. safeAnswer is the index
+// of the one that changes nothing: it is the default (Enter), and Escape and
+// the close box give it too.
+struct ChoiceQuestion {
+    QString title;
+    QString text;  // an LF is a line break
+    QStringList buttons;
+    int safeAnswer = 0;
+    bool critical = false;  // the stop icon instead of the warning one
+};
 
 // Shown by message boxes whose caller gives no title.
 inline const QString& applicationTitle() {
@@ -33,6 +45,10 @@ public:
     // the application's title. Returns the MessageAnswer of the button pressed.
     virtual int ShowMessage(QWidget* parent, const QString& text, MessageStyle style,
                             const QString& title = QString()) = 0;
+
+    // Modal; returns the index of the button pressed, safeAnswer when the
+    // box is closed without one.
+    virtual int AskChoice(QWidget* parent, const ChoiceQuestion& question) = 0;
 };
 
 }  // namespace anshou

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <climits>
 #include <unistd.h>
 
@@ -73,6 +74,26 @@ int QtDialogService::ShowMessage(QWidget* parent, const QString& text, MessageSt
     keepTitleWhole(box);
     box.exec();
     return kAnswerOk;
+}
+
+int QtDialogService::AskChoice(QWidget* parent, const ChoiceQuestion& question) {
+    QMessageBox box(parent);
+    box.setWindowTitle(question.title.isEmpty() ? applicationTitle() : question.title);
+    box.setText(question.text);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setIcon(question.critical ? QMessageBox::Critical : QMessageBox::Warning);
+    QList<QAbstractButton*> buttons;
+    for (const QString& text : question.buttons)
+        buttons.append(box.addButton(text, QMessageBox::ActionRole));
+    // Enter, Escape and the close box all give the answer that changes nothing.
+    QAbstractButton* safe = buttons.value(question.safeAnswer);
+    if (auto* push = qobject_cast<QPushButton*>(safe)) box.setDefaultButton(push);
+    box.setEscapeButton(safe);
+    keepTitleWhole(box);
+    box.exec();
+    const qsizetype pressed = buttons.indexOf(box.clickedButton());
+    return pressed < 0 ? question.safeAnswer : static_cast<int>(pressed);
 }
 
 }  // namespace anshou

@@ -12,6 +12,7 @@ public:
     QString ChooseFile(QWidget* parent, const QString& filter, const QString& title) override;
     int ShowMessage(QWidget* parent, const QString& text, MessageStyle style,
                     const QString& title = QString()) override;
+    int AskChoice(QWidget* parent, const ChoiceQuestion& question) override;
 
     // "description|pattern" as Qt's name filter. "*.*" also offers files
     // without a dot, as the all-files filter does on the tool's home system.

@@ -1,0 +1,158 @@
+// The restoration's questions before it writes: the real box's buttons,
+// default, Escape and close box, and the texts and answers of the replace
+// and mismatch questions.
+
+#include "qt_dialog_service.hpp"
+#include "restore_questions.hpp"
+#include "scripted_dialogs.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+using namespace anshou;
+using namespace anshou::testing;
+
+namespace {
+
+// Runs body on the message box once it is shown and active.
+void whenShown(std::function<void(QMessageBox*)> body) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, body] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        body(box);
+    });
+    poll->start(10);
+}
+
+QAbstractButton* buttonTitled(QMessageBox* box, const QString& text) {
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == text) return button;
+    return nullptr;
+}
+
+const StandingFile kStanding{QStringLiteral("/home/u/旅行の記録2026.tar"), 314572800,
+                             QDateTime(QDate(2026, 12, 1), QTime(9, 30, 5))};
+
+}  // namespace
+
+class RestoreQuestionsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // How the user leaves the box: each button, Enter, Escape, the close box.
+    void theRealBoxGivesTheSafeAnswerUnlessAnotherButtonIsPressed_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("置き換える") << "置き換える" << 0;
+        QTest::newRow("別の名前で復元") << "別の名前で復元" << 1;
+        QTest::newRow("キャンセル") << "キャンセル" << 2;
+        QTest::newRow("Enter") << "enter" << 2;
+        QTest::newRow("Escape") << "escape" << 2;
+        QTest::newRow("close box") << "close" << 2;
+    }
+    void theRealBoxGivesTheSafeAnswerUnlessAnotherButtonIsPressed() {
+        QFETCH(QString, action);
+        QFETCH(int, answer);
+        QStringList seenButtons;
+        QString seenDefault, seenText;
+        QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
+        whenShown([&](QMessageBox* box) {
+            for (QAbstractButton* button : box->buttons()) seenButtons.append(button->text());
+            seenDefault = box->defaultButton() ? box->defaultButton()->text() : QString();
+            seenText = box->text();
+            seenIcon = box->icon();
+            if (action == QLatin1String("enter")) QTest::keyClick(box, Qt::Key_Return);
+            else if (action == QLatin1String("escape")) QTest::keyClick(box, Qt::Key_Escape);
+            else if (action == QLatin1String("close")) box->close();
+            else buttonTitled(box, action)->click();
+        });
+        QtDialogService service;
+        ChoiceQuestion question{QStringLiteral("ファイルの復元"), QStringLiteral("一行目\n二行目"),
+                                {QStringLiteral("置き換える"), QStringLiteral("別の名前で復元"),
+                                 QStringLiteral("キャンセル")},
+                                2, true};
+        QCOMPARE(service.AskChoice(nullptr, question), answer);
+        seenButtons.sort();
+        QStringList expected = question.buttons;
+        expected.sort();
+        QCOMPARE(seenButtons, expected);
+        QCOMPARE(seenDefault, QStringLiteral("キャンセル"));
+        QCOMPARE(seenText, question.text);
+        QCOMPARE(seenIcon, QMessageBox::Critical);
+    }
+
+    void theReplaceQuestionShowsWhatIsAtStake() {
+        ScriptedDialogs dialogs;
+        const ReplaceAnswer answers[] = {ReplaceAnswer::Replace, ReplaceAnswer::RestoreBeside, ReplaceAnswer::Cancel};
+        for (int button = 0; button < 3; ++button) {
+            dialogs.queueChoice(button);
+            QCOMPARE(askReplace(dialogs, nullptr, kStanding, 314572800, false), answers[button]);
+        }
+        // Closed without a scripted answer: nothing is replaced.
+        QCOMPARE(askReplace(dialogs, nullptr, kStanding, 1, false), ReplaceAnswer::Cancel);
+        const ChoiceQuestion& asked = dialogs.choiceCalls.constFirst().question;
+        QCOMPARE(asked.title, QStringLiteral("ファイルの復元"));
+        QCOMPARE(asked.buttons, (QStringList{QStringLiteral("置き換える"), QStringLiteral("別の名前で復元"),
+                                             QStringLiteral("キャンセル")}));
+        QCOMPARE(asked.safeAnswer, 2);
+        QVERIFY2(asked.text.contains(QStringLiteral("「/home/u/旅行の記録2026.tar」はすでにあります。")), qPrintable(asked.text));
+        QVERIFY2(asked.text.contains(QStringLiteral("今あるファイル: 300.0 MB (314,572,800 バイト)、更新日時 2026/12/01 09:30:05")),
+                 qPrintable(asked.text));
+        QVERIFY2(asked.text.contains(QStringLiteral("復元するファイル: 300.0 MB (314,572,800 バイト)")), qPrintable(asked.text));
+        QVERIFY(!asked.text.contains(QStringLiteral("解答が違っている")));
+
+        // After a mismatch the warning is in this one question, first.
+        dialogs.queueChoice(2);
+        askReplace(dialogs, nullptr, kStanding, 314572800, true);
+        QVERIFY2(dialogs.choiceCalls.constLast().question.text.startsWith(QStringLiteral(
+                     "復元した内容が「.tar」ファイルの形になっていません。解答が違っている可能性があります。\n")),
+                 qPrintable(dialogs.choiceCalls.constLast().question.text));
+    }
+
+    void theMismatchQuestionDefaultsToReviewingTheAnswers() {
+        ScriptedDialogs dialogs;
+        dialogs.queueChoice(0);
+        QCOMPARE(askShapeMismatch(dialogs, nullptr, QStringLiteral("/d/旅行の記録2026.tar")),
+                 MismatchAnswer::ReviewAnswers);
+        dialogs.queueChoice(1);
+        QCOMPARE(askShapeMismatch(dialogs, nullptr, QStringLiteral("/d/旅行の記録2026.tar")),
+                 MismatchAnswer::RestoreAnyway);
+        QCOMPARE(askShapeMismatch(dialogs, nullptr, QStringLiteral("/d/a.tar")), MismatchAnswer::ReviewAnswers);
+        const ChoiceQuestion& asked = dialogs.choiceCalls.constFirst().question;
+        QCOMPARE(asked.text, QStringLiteral("復元した内容が「.tar」ファイルの形になっていません。解答が違っている可能性があります。"));
+        QCOMPARE(asked.buttons, (QStringList{QStringLiteral("解答を見直す"), QStringLiteral("このまま復元する")}));
+        QCOMPARE(asked.safeAnswer, 0);
+        QVERIFY(!asked.critical);
+    }
+
+    void theExtensionNamedIsTheOneThatKeepsTheType_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("tar") << "/d/旅行の記録2026.tar" << "「.tar」";
+        QTest::newRow("compressed tar") << "/d/backup.tar.gz" << "「.tar.gz」";
+        QTest::newRow("dotted name") << "/d/report.v2.pdf" << "「.pdf」";
+        QTest::newRow("text") << "/d.x/memo.TXT" << "「.TXT」";
+    }
+    void theExtensionNamedIsTheOneThatKeepsTheType() {
+        QFETCH(QString, target);
+        QFETCH(QString, shown);
+        QVERIFY2(shapeMismatchText(target).contains(shown), qPrintable(shapeMismatchText(target)));
+    }
+
+    void sizesAsFileManagersShowThem() {
+        QCOMPARE(sizeText(0), QStringLiteral("0 バイト"));
+        QCOMPARE(sizeText(1023), QStringLiteral("1,023 バイト"));
+        QCOMPARE(sizeText(1536), QStringLiteral("1.5 KB (1,536 バイト)"));
+    }
+};
+
+QTEST_MAIN(RestoreQuestionsTest)
+#include "restore_questions_test.moc"
