@@ -40,11 +40,12 @@ QString replaceQuestionText(const StandingFile& standing, qint64 restoredSize, b
     QString text;
     if (shapeMismatch) text += shapeMismatchText(targetPathForWarning) + QStringLiteral("\n\n");
     text += QStringLiteral("「") + standing.path + QStringLiteral("」はすでにあります。\n\n");
-    text += QStringLiteral("今あるファイル: ") + sizeText(standing.size);
+    // One fact a line, as file managers show them, so no line wraps midway.
+    text += QStringLiteral("今あるファイル\n  大きさ: ") + sizeText(standing.size) + u'\n';
     if (standing.modified.isValid())
-        text += QStringLiteral("、更新日時 ") +
-                standing.modified.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-    text += QStringLiteral("\n復元するファイル: ") + sizeText(restoredSize) + QStringLiteral("\n\n");
+        text += QStringLiteral("  更新日時: ") +
+                standing.modified.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) + u'\n';
+    text += QStringLiteral("復元するファイル\n  大きさ: ") + sizeText(restoredSize) + QStringLiteral("\n\n");
     text += QStringLiteral("置き換えると、今あるファイルは元に戻せません。");
     return text;
 }
