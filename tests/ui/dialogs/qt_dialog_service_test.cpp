@@ -4,6 +4,7 @@
 #include "dialog_language.hpp"
 #include "qt_dialog_service.hpp"
 #include "temp_dir.hpp"
+#include "when_shown.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,24 +23,6 @@
 
 using namespace anshou;
 using namespace anshou::testing;
-
-namespace {
-
-// Runs body on the modal dialog of type T once it is shown.
-template <typename T>
-void whenShown(std::function<void(T*)> body) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, body] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) return;
-        poll->stop();
-        poll->deleteLater();
-        body(dialog);
-    });
-    poll->start(10);
-}
-
-}  // namespace
 
 class QtDialogServiceTest : public QObject {
     Q_OBJECT

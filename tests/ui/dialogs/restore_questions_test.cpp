@@ -5,6 +5,7 @@
 #include "qt_dialog_service.hpp"
 #include "restore_questions.hpp"
 #include "scripted_dialogs.hpp"
+#include "when_shown.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,19 +19,6 @@ using namespace anshou;
 using namespace anshou::testing;
 
 namespace {
-
-// Runs body on the message box once it is shown and active.
-void whenShown(std::function<void(QMessageBox*)> body) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, body] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
-        poll->stop();
-        poll->deleteLater();
-        body(box);
-    });
-    poll->start(10);
-}
 
 QAbstractButton* buttonTitled(QMessageBox* box, const QString& text) {
     for (QAbstractButton* button : box->buttons())
@@ -64,7 +52,7 @@ private slots:
         QStringList seenButtons;
         QString seenDefault, seenText;
         QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
-        whenShown([&](QMessageBox* box) {
+        whenShown<QMessageBox>([&](QMessageBox* box) {
             for (QAbstractButton* button : box->buttons()) seenButtons.append(button->text());
             seenDefault = box->defaultButton() ? box->defaultButton()->text() : QString();
             seenText = box->text();
