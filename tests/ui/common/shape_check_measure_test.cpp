@@ -39,6 +39,7 @@ const std::vector<Sample> kSamples = {
     {"photo.bmp.bz2", NameShape::Signature}, {"archive.7z", NameShape::Signature},
     {"address.sqlite3", NameShape::Signature},
     {"letter.txt", NameShape::Text},         {"memo.txt", NameShape::Text},
+    {"diary.txt", NameShape::Text},          {"diary_sjis.txt", NameShape::Text},
     {"letter_sjis.txt", NameShape::Text},    {"memo_sjis.txt", NameShape::Text},
     {"letter_utf16.txt", NameShape::Text},   {"english.txt", NameShape::Text},
     {"notes.md", NameShape::Text},           {"table.csv", NameShape::Text},
@@ -136,6 +137,10 @@ TEST_F(ShapeCheckMeasure, RightAnswersNeverDrawTheQuestion) {
         }
         const ShapeVerdict verdict = check(sample, joined(kAnswers));
         EXPECT_EQ(verdict, sample.shape == NameShape::Unknown ? ShapeVerdict::NotChecked : ShapeVerdict::Fits);
+        // The long texts end their block inside a character.
+        if (sample.name.starts_with("diary")) {
+            EXPECT_GT(fs::file_size(folder_->file(sample.name)), kShapeCheckBytes);
+        }
         if (sample.shape != NameShape::Unknown) ++kinds;
     }
     EXPECT_GE(kinds, 15);
@@ -162,6 +167,7 @@ TEST_F(ShapeCheckMeasure, WrongAnswersAreCaught) {
     // The users' mistakes only, and the one-step sweep apart.
     std::map<std::pair<NameShape, bool>, std::pair<int, int>> totals;
     int wholeStartChanged = 0;
+    std::map<std::string, int> missedOf;
     for (const Sample& sample : kSamples) {
         for (const WrongAnswers& answers : wrong) {
             const ShapeVerdict verdict = check(sample, answers.text);
@@ -180,14 +186,11 @@ TEST_F(ShapeCheckMeasure, WrongAnswersAreCaught) {
             auto& total = totals[{sample.shape, answers.sweep}];
             total.first += caught;
             ++total.second;
-            if (!caught) {
-                std::string answerBytes;
-                for (char16_t unit : answers.text) answerBytes += std::to_string(unit) + " ";
-                std::printf("  not caught: %s with %s (%s)\n", sample.name.c_str(), answers.kind.c_str(),
-                            answerBytes.c_str());
-            }
+            if (!caught) ++missedOf[sample.name];
         }
     }
+    for (const auto& [name, missed] : missedOf)
+        std::printf("  %-22s missed %3d of %zu wrong answers\n", name.c_str(), missed, wrong.size());
     auto shapeName = [](NameShape shape) { return shape == NameShape::Text ? "text" : "signature"; };
     for (const auto& [key, figure] : figures)
         std::printf("%-9s %-18s caught %4d of %4d\n", shapeName(key.first), key.second.c_str(),

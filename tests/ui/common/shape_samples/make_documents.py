@@ -23,6 +23,9 @@ def ascii_text(lines):
 
 open("letter.txt", "w", encoding="utf-8", newline="").write(japanese_text(60, "\n"))
 open("letter_sjis.txt", "w", encoding="cp932", newline="").write(japanese_text(60, "\r\n"))
+# Longer than the check's block, which then ends inside a character.
+open("diary.txt", "w", encoding="utf-8", newline="").write(japanese_text(3000, "\n"))
+open("diary_sjis.txt", "w", encoding="cp932", newline="").write(japanese_text(3000, "\r\n"))
 open("memo_sjis.txt", "w", encoding="cp932", newline="").write(japanese_text(6, "\r\n"))
 open("memo.txt", "w", encoding="utf-8", newline="").write(japanese_text(5, "\n"))
 open("letter_utf16.txt", "wb").write("\ufeff".encode("utf-16-le") + japanese_text(30, "\r\n").encode("utf-16-le"))
