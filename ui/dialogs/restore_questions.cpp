@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <sys/stat.h>
 
 namespace anshou {
 
@@ -21,6 +22,17 @@ QString extensionOf(const QString& path) {
 }
 
 }  // namespace
+
+StandingFile standingFileAt(const std::filesystem::path& path) {
+    StandingFile standing;
+    standing.path = QString::fromStdU16String(path.u16string());
+    struct stat status{};
+    if (::lstat(path.c_str(), &status) != 0) return standing;
+    standing.size = static_cast<qint64>(status.st_size);
+    standing.modified = QDateTime::fromMSecsSinceEpoch(
+        static_cast<qint64>(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000);
+    return standing;
+}
 
 QString sizeText(qint64 bytes) {
     const QLocale locale(QLocale::Japanese, QLocale::Japan);

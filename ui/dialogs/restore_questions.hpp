@@ -8,7 +8,7 @@
 
 #include <QDateTime>
 #include <QString>
-#include <optional>
+#include <filesystem>
 
 namespace anshou {
 
@@ -21,6 +21,11 @@ struct StandingFile {
     qint64 size = 0;
     QDateTime modified;
 };
+
+// The entry at path as it stands, a link itself rather than what it points
+// to (the link is what a replacement replaces); size 0 and no time when
+// nothing can be seen there.
+StandingFile standingFileAt(const std::filesystem::path& path);
 
 // 「復元した内容が「.tar」ファイルの形になっていません。…」 for the target's
 // extension (its whole name when it has none).

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -133,6 +135,31 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QString, shown);
         QVERIFY2(shapeMismatchText(target).contains(shown), qPrintable(shapeMismatchText(target)));
+    }
+
+    void whatStandsIsTheEntryItselfALinkIncluded() {
+        QTemporaryDir folder;
+        const std::filesystem::path file = folder.filePath(QStringLiteral("旅行の記録2026.tar")).toStdString();
+        {
+            QFile out(QString::fromStdString(file.string()));
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(QByteArray(5000, 'x'));
+        }
+        const QDateTime when(QDate(2025, 3, 4), QTime(5, 6, 7));
+        {
+            QFile touch(QString::fromStdString(file.string()));
+            QVERIFY(touch.open(QIODevice::ReadWrite));
+            QVERIFY(touch.setFileTime(when, QFileDevice::FileModificationTime));
+        }
+        const StandingFile standing = standingFileAt(file);
+        QCOMPARE(standing.size, qint64(5000));
+        QCOMPARE(standing.modified, when);
+        QCOMPARE(standing.path, QString::fromStdU16String(file.u16string()));
+
+        const std::filesystem::path link = file.parent_path() / "link.tar";
+        std::filesystem::create_symlink("nowhere/else", link);
+        QCOMPARE(standingFileAt(link).size, qint64(std::string("nowhere/else").size()));
+        QVERIFY(!standingFileAt(file.parent_path() / "missing").modified.isValid());
     }
 
     void sizesAsFileManagersShowThem() {
