@@ -77,6 +77,10 @@ else
     echo "desktop-file-validate not installed: entry checked by key only"
 fi
 
+# The two file types' icons and the file managers' actions.
+"$(dirname "$0")/check-desktop-integration.sh" "$root" "$bindir" "$datadir" "$@" ||
+    fail "the file types or the file managers' actions are not installed right"
+
 checked="$(find "$root" -type f | wc -l)"
 if [ "$failures" -ne 0 ]; then
     echo "$failures failed"
