@@ -8,6 +8,7 @@
 #include "restore_window.hpp"
 
 #include <cerrno>
+#include <optional>
 #include <system_error>
 
 namespace anshou {
@@ -31,6 +32,39 @@ QString severalFilesText(const std::vector<std::string>& arguments) {
 
 bool isQuestionFileName(const QString& path) {
     return path.endsWith(QStringLiteral(".mon"), Qt::CaseInsensitive);
+}
+
+bool isEncodedFileName(const QString& path) {
+    return path.endsWith(QStringLiteral(".qu1"), Qt::CaseInsensitive);
+}
+
+bool endsWithMonInAnyCase(const std::string& name) {
+    if (name.size() < 4) return false;
+    static constexpr char kMon[] = ".mon";
+    for (std::size_t i = 0; i < 4; ++i) {
+        const char c = name[name.size() - 4 + i];
+        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != kMon[i]) return false;
+    }
+    return true;
+}
+
+// The question file an encoded file X.qu1 was written with: X.mon beside it,
+// or, where names differ in case, a file named X with ".mon" in any case (as
+// the restore window accepts it).
+std::optional<std::filesystem::path> questionFileBeside(const std::filesystem::path& encoded) {
+    std::string stem = encoded.filename().native();
+    stem.resize(stem.size() - 4);
+    const std::filesystem::path folder = encoded.parent_path();
+    std::error_code error;
+    const std::filesystem::path usual = folder / (stem + ".mon");
+    if (std::filesystem::is_regular_file(usual, error)) return usual;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().native();
+        if (name.size() == stem.size() + 4 && name.compare(0, stem.size(), stem) == 0 && endsWithMonInAnyCase(name) &&
+            entry.is_regular_file(error))
+            return entry.path();
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -70,11 +104,23 @@ void openStartupFiles(MainWindow& window, DialogService& dialogs, const std::vec
     }
     if (std::filesystem::is_directory(status)) return refuse(fileErrorText(FileError(FileOp::Open, path, EISDIR)));
 
-    if (!isQuestionFileName(text)) {
+    QString questionFile = text;
+    if (isEncodedFileName(text)) {
+        // An encoded file is restored with the question file it was written with.
+        const auto found = questionFileBeside(path);
+        const std::optional<QString> foundText = found ? exactPathText(*found) : std::nullopt;
+        if (!foundText) {
+            QString expected = text;
+            expected.chop(4);
+            return refuse(QStringLiteral("暗証化ファイル「") + text + QStringLiteral("」の問題ファイル「") + expected +
+                          QStringLiteral(".mon」が見つかりません。暗証化ファイルは、同じフォルダーにある問題ファイルで復元します。"));
+        }
+        questionFile = *foundText;
+    } else if (!isQuestionFileName(text)) {
         window.takeChosenFile(text);
         return;
     }
-    if (auto* restore = qobject_cast<RestoreWindow*>(window.openRestoreWindow())) restore->loadQuestionFile(text);
+    if (auto* restore = qobject_cast<RestoreWindow*>(window.openRestoreWindow())) restore->loadQuestionFile(questionFile);
 }
 
 }  // namespace anshou

@@ -1,7 +1,8 @@
 #pragma once
 // A file the tool was started with: a file manager opens a question file (or
 // any file) with the tool by passing its path. A question file opens in the
-// restore window, any other file is chosen for encoding.
+// restore window, and so does an encoded file (.qu1), with the question file
+// beside it; any other file is chosen for encoding.
 
 #include <filesystem>
 #include <string>

@@ -31,7 +31,9 @@ done
 [ "$exec_line" = "$exec_name %f" ] || fail "Exec=$exec_line does not take one file (%f)"
 mime_type=application/x-anshou-question
 mime_package="$root/$datadir/mime/packages/anshou.xml"
-[ "$(key MimeType)" = "$mime_type;" ] || fail "MimeType=$(key MimeType) is not $mime_type;"
+# ... and the encoded files, which it restores with their question files.
+[ "$(key MimeType)" = "$mime_type;application/x-anshou-encoded;" ] ||
+    fail "MimeType=$(key MimeType) is not $mime_type;application/x-anshou-encoded;"
 if [ ! -f "$mime_package" ]; then
     fail "no MIME package at $mime_package"
 else

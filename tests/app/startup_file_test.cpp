@@ -81,6 +81,39 @@ private slots:
         QVERIFY(dialogs->fileCalls.isEmpty());
     }
 
+    void anEncodedFileOpensTheRestoreWindowWithItsQuestionFile_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("beside letter.txt.mon") << "letter.txt.qu1" << "宛先は？";
+        QTest::newRow("beside OLD.MON") << "OLD.qu1" << "古い質問";
+        QTest::newRow("suffix in capitals") << "letter.txt.QU1" << "宛先は？";
+    }
+    void anEncodedFileOpensTheRestoreWindowWithItsQuestionFile() {
+        QFETCH(QString, name);
+        QFETCH(QString, question);
+        writeBytes(dir->file(name.toUtf8().constData()), "scrambled");
+        openStartupFiles(*make, *dialogs, {file(name.toUtf8().constData())});
+        auto* rev = qobject_cast<RestoreWindow*>(make->openChild());
+        QVERIFY(rev);
+        QCOMPARE(labelOf(rev, "Label1"), question);
+        QCOMPARE(makePath(), QString());
+        QVERIFY(dialogs->messages.isEmpty());
+    }
+
+    void anEncodedFileWithoutItsQuestionFileNamesTheOneLookedFor() {
+        writeBytes(dir->file("photo.jpg.qu1"), "scrambled");
+        // Another question file in the folder is not taken for it.
+        writeBytes(dir->file("photo.mon"), "別の質問\r\n");
+        openStartupFiles(*make, *dialogs, {file("photo.jpg.qu1")});
+        const QList<MessageCall> messages = dialogs->takeMessages();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].text.contains(QStringLiteral("「") + dir->qfile(QStringLiteral("photo.jpg.mon")) +
+                                           QStringLiteral("」が見つかりません")),
+                 qPrintable(messages[0].text));
+        QVERIFY(!make->openChild());
+        QCOMPARE(makePath(), QString());
+    }
+
     void anyOtherFileIsChosenForEncoding() {
         openStartupFiles(*make, *dialogs, {file("letter.txt")});
         QVERIFY(!make->openChild());
