@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     anshou::MainWindow window(
         dialogs, {[&dialogs] { return new anshou::RestoreWindow(dialogs); },
                   [&dialogs] { return new anshou::CompareWindow(dialogs); }});
+    anshou::openStartupFilesOnceShown(window, dialogs, files);
     window.show();
-    anshou::openStartupFiles(window, dialogs, files);
     return app.exec();
 }

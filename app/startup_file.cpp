@@ -7,7 +7,11 @@
 #include "paths.hpp"
 #include "restore_window.hpp"
 
+#include <QTimer>
+#include <QWindow>
+
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <system_error>
 
@@ -121,6 +125,40 @@ void openStartupFiles(MainWindow& window, DialogService& dialogs, const std::vec
         return;
     }
     if (auto* restore = qobject_cast<RestoreWindow*>(window.openRestoreWindow())) restore->loadQuestionFile(questionFile);
+}
+
+namespace {
+
+// Acts once, on the first exposure of the window, after the events that came
+// with it (the window manager's placing among them) are handled.
+class OnceExposed final : public QObject {
+public:
+    OnceExposed(QWindow* window, std::function<void()> action) : QObject(window), action_(std::move(action)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, watched, std::move(action_));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+}  // namespace
+
+void openStartupFilesOnceShown(MainWindow& window, DialogService& dialogs, std::vector<std::string> arguments) {
+    if (arguments.empty()) return;
+    window.winId();  // the window's QWindow, made now if it is not yet
+    new OnceExposed(window.windowHandle(), [&window, &dialogs, arguments = std::move(arguments)] {
+        openStartupFiles(window, dialogs, arguments);
+    });
 }
 
 }  // namespace anshou

@@ -171,6 +171,26 @@ private slots:
         QVERIFY(!make->openChild());
     }
 
+    void onceShownWaitsForTheWindowToBeOnTheScreen() {
+        // A message over a window the window manager has not placed yet goes
+        // to the screen's corner: nothing opens before the window shows.
+        auto later = mainWindowWithChildren(*dialogs);
+        openStartupFilesOnceShown(*later, *dialogs, {file("gone.mon")});
+        QCoreApplication::processEvents();
+        QVERIFY(dialogs->messages.isEmpty());
+        later->show();
+        QVERIFY(QTest::qWaitForWindowExposed(later.get()));
+        QTRY_COMPARE(dialogs->messages.size(), 1);
+        QVERIFY(dialogs->takeMessages()[0].text.contains(QStringLiteral("gone.mon」が見つかりません。")));
+        // Once only.
+        later->hide();
+        later->show();
+        QVERIFY(QTest::qWaitForWindowExposed(later.get()));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(dialogs->messages.isEmpty());
+    }
+
     void aLongListOfFilesIsCut() {
         std::vector<std::string> many;
         for (int i = 0; i < 40; ++i) many.push_back(file("letter.txt"));
