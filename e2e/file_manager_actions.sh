@@ -57,7 +57,11 @@ _fm_choose_action_for() {
     local m
     read -r -a m < <(e2e_frame_of "$window")
     timeout 10 xdotool mousemove $(((m[0] + m[2]) / 2)) $(((m[1] + m[3]) / 2)) || true
-    sleep 1 # the folder is read in the background
+    # The folder is read in the background: type once its files are drawn.
+    local raw="$E2E_OUT/.fm-window.ppm"
+    rm -f "$raw"
+    e2e_wait 20 "a steady picture of the file manager" _e2e_steady "$window" "$raw"
+    rm -f "$raw"
     e2e_type "$name"
     sleep 0.5
     e2e_key Menu
