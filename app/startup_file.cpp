@@ -42,16 +42,6 @@ bool isEncodedFileName(const QString& path) {
     return path.endsWith(QStringLiteral(".qu1"), Qt::CaseInsensitive);
 }
 
-bool endsWithMonInAnyCase(const std::string& name) {
-    if (name.size() < 4) return false;
-    static constexpr char kMon[] = ".mon";
-    for (std::size_t i = 0; i < 4; ++i) {
-        const char c = name[name.size() - 4 + i];
-        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != kMon[i]) return false;
-    }
-    return true;
-}
-
 // The question file an encoded file X.qu1 was written with: X.mon beside it,
 // or, where names differ in case, a file named X with ".mon" in any case (as
 // the restore window accepts it).
@@ -62,11 +52,14 @@ std::optional<std::filesystem::path> questionFileBeside(const std::filesystem::p
     std::error_code error;
     const std::filesystem::path usual = folder / (stem + ".mon");
     if (std::filesystem::is_regular_file(usual, error)) return usual;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const std::string name = entry.path().filename().native();
-        if (name.size() == stem.size() + 4 && name.compare(0, stem.size(), stem) == 0 && endsWithMonInAnyCase(name) &&
-            entry.is_regular_file(error))
-            return entry.path();
+    // Stepped with an error code: a folder that fails to read on ends the walk.
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().native();
+        std::error_code ignored;
+        if (name.size() == stem.size() + 4 && name.compare(0, stem.size(), stem) == 0 &&
+            isQuestionFileName(QString::fromStdString(name)) && entry->is_regular_file(ignored))
+            return entry->path();
     }
     return std::nullopt;
 }
