@@ -107,6 +107,7 @@ e2e_file_manager_actions() {
     # The actions start "anshou": this one.
     ln -s "$anshou" "$fm/bin/anshou"
     printf 'a letter\n' >"$folder/letter.txt"
+    printf 'scrambled' >"$folder/letter.txt.qu1" # shows the encoded file's icon in the picture
     printf '\x88\xb6\x90\xe6\x82\xcd\x81\x48\r\n' >"$folder/letter.txt.mon" # 宛先は？ in code page 932
 
     _fm_choose_action_for letter.txt file-manager-menu
