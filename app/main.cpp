@@ -2,6 +2,7 @@
 
 #include "compare_window.hpp"
 #include "dialog_language.hpp"
+#include "enter_presses_buttons.hpp"
 #include "japanese_fonts.hpp"
 #include "main_window.hpp"
 #include "qt_dialog_service.hpp"
@@ -59,12 +60,13 @@ int main(int argc, char** argv) {
 
     // The windows speak Japanese, so do the file dialog and the message boxes.
     anshou::installJapaneseDialogTexts();
+    anshou::installEnterPressesButtons(app);
 
     anshou::QtDialogService dialogs;
     anshou::MainWindow window(
         dialogs, {[&dialogs] { return new anshou::RestoreWindow(dialogs); },
                   [&dialogs] { return new anshou::CompareWindow(dialogs); }});
+    anshou::openStartupFilesOnceShown(window, dialogs, files);
     window.show();
-    anshou::openStartupFiles(window, dialogs, files);
     return app.exec();
 }

@@ -7,7 +7,12 @@
 #include "paths.hpp"
 #include "restore_window.hpp"
 
+#include <QTimer>
+#include <QWindow>
+
 #include <cerrno>
+#include <functional>
+#include <optional>
 #include <system_error>
 
 namespace anshou {
@@ -31,6 +36,32 @@ QString severalFilesText(const std::vector<std::string>& arguments) {
 
 bool isQuestionFileName(const QString& path) {
     return path.endsWith(QStringLiteral(".mon"), Qt::CaseInsensitive);
+}
+
+bool isEncodedFileName(const QString& path) {
+    return path.endsWith(QStringLiteral(".qu1"), Qt::CaseInsensitive);
+}
+
+// The question file an encoded file X.qu1 was written with: X.mon beside it,
+// or, where names differ in case, a file named X with ".mon" in any case (as
+// the restore window accepts it).
+std::optional<std::filesystem::path> questionFileBeside(const std::filesystem::path& encoded) {
+    std::string stem = encoded.filename().native();
+    stem.resize(stem.size() - 4);
+    const std::filesystem::path folder = encoded.parent_path();
+    std::error_code error;
+    const std::filesystem::path usual = folder / (stem + ".mon");
+    if (std::filesystem::is_regular_file(usual, error)) return usual;
+    // Stepped with an error code: a folder that fails to read on ends the walk.
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().native();
+        std::error_code ignored;
+        if (name.size() == stem.size() + 4 && name.compare(0, stem.size(), stem) == 0 &&
+            isQuestionFileName(QString::fromStdString(name)) && entry->is_regular_file(ignored))
+            return entry->path();
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -70,11 +101,57 @@ void openStartupFiles(MainWindow& window, DialogService& dialogs, const std::vec
     }
     if (std::filesystem::is_directory(status)) return refuse(fileErrorText(FileError(FileOp::Open, path, EISDIR)));
 
-    if (!isQuestionFileName(text)) {
+    QString questionFile = text;
+    if (isEncodedFileName(text)) {
+        // An encoded file is restored with the question file it was written with.
+        const auto found = questionFileBeside(path);
+        const std::optional<QString> foundText = found ? exactPathText(*found) : std::nullopt;
+        if (!foundText) {
+            QString expected = text;
+            expected.chop(4);
+            return refuse(QStringLiteral("暗証化ファイル「") + text + QStringLiteral("」の問題ファイル「") + expected +
+                          QStringLiteral(".mon」が見つかりません。暗証化ファイルは、同じフォルダーにある問題ファイルで復元します。"));
+        }
+        questionFile = *foundText;
+    } else if (!isQuestionFileName(text)) {
         window.takeChosenFile(text);
         return;
     }
-    if (auto* restore = qobject_cast<RestoreWindow*>(window.openRestoreWindow())) restore->loadQuestionFile(text);
+    if (auto* restore = qobject_cast<RestoreWindow*>(window.openRestoreWindow())) restore->loadQuestionFile(questionFile);
+}
+
+namespace {
+
+// Acts once, on the first exposure of the window, after the events that came
+// with it (the window manager's placing among them) are handled.
+class OnceExposed final : public QObject {
+public:
+    OnceExposed(QWindow* window, std::function<void()> action) : QObject(window), action_(std::move(action)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, watched, std::move(action_));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+}  // namespace
+
+void openStartupFilesOnceShown(MainWindow& window, DialogService& dialogs, std::vector<std::string> arguments) {
+    if (arguments.empty()) return;
+    window.winId();  // the window's QWindow, made now if it is not yet
+    new OnceExposed(window.windowHandle(), [&window, &dialogs, arguments = std::move(arguments)] {
+        openStartupFiles(window, dialogs, arguments);
+    });
 }
 
 }  // namespace anshou

@@ -1,7 +1,8 @@
 #pragma once
 // A file the tool was started with: a file manager opens a question file (or
 // any file) with the tool by passing its path. A question file opens in the
-// restore window, any other file is chosen for encoding.
+// restore window, and so does an encoded file (.qu1), with the question file
+// beside it; any other file is chosen for encoding.
 
 #include <filesystem>
 #include <string>
@@ -18,6 +19,11 @@ class MainWindow;
 // cannot hold exactly) is refused with a message naming it. The main window
 // must be shown already.
 void openStartupFiles(MainWindow& window, DialogService& dialogs, const std::vector<std::string>& arguments);
+
+// The same, once the window is on the screen: until the window manager has
+// placed it, the window stands at the screen's top left corner as far as Qt
+// knows, and a message or window opened over it would go there.
+void openStartupFilesOnceShown(MainWindow& window, DialogService& dialogs, std::vector<std::string> arguments);
 
 // The absolute form of a path given relative to the working folder, without
 // "." parts and doubled slashes; ".." is kept, since a link may stand before it.

@@ -55,6 +55,12 @@ e2e_open_by_argument() {
         box=$main
         main=$E2E_FOUND
     fi
+    # The message stands over the main window, not in the screen's corner.
+    read -r -a m < <(e2e_frame_of "$main")
+    read -r -a r < <(e2e_frame_of "$box")
+    cx=$(((r[0] + r[2]) / 2)) cy=$(((r[1] + r[3]) / 2))
+    (( cx > m[0] && cx < m[2] && cy > m[1] && cy < m[3] )) ||
+        e2e_fail "the message (${r[*]}) is not placed over 暗証問題 (${m[*]})"
     e2e_shot "$box" message-missing-argument
     e2e_activate "$box"
     e2e_key Return

@@ -31,7 +31,9 @@ done
 [ "$exec_line" = "$exec_name %f" ] || fail "Exec=$exec_line does not take one file (%f)"
 mime_type=application/x-anshou-question
 mime_package="$root/$datadir/mime/packages/anshou.xml"
-[ "$(key MimeType)" = "$mime_type;" ] || fail "MimeType=$(key MimeType) is not $mime_type;"
+# ... and the encoded files, which it restores with their question files.
+[ "$(key MimeType)" = "$mime_type;application/x-anshou-encoded;" ] ||
+    fail "MimeType=$(key MimeType) is not $mime_type;application/x-anshou-encoded;"
 if [ ! -f "$mime_package" ]; then
     fail "no MIME package at $mime_package"
 else
@@ -76,6 +78,10 @@ if command -v desktop-file-validate >/dev/null; then
 else
     echo "desktop-file-validate not installed: entry checked by key only"
 fi
+
+# The two file types' icons and the file managers' actions.
+"$(dirname "$0")/check-desktop-integration.sh" "$root" "$bindir" "$datadir" "$@" ||
+    fail "the file types or the file managers' actions are not installed right"
 
 checked="$(find "$root" -type f | wc -l)"
 if [ "$failures" -ne 0 ]; then

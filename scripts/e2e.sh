@@ -410,6 +410,10 @@ e2e_quit_program "$make"
 . "$root/e2e/open_by_argument.sh"
 e2e_open_by_argument
 
+# The file manager's right-click actions, in pcmanfm-qt.
+. "$root/e2e/file_manager_actions.sh"
+e2e_file_manager_actions
+
 if [ "${E2E_UPDATE_SCREENSHOTS:-0}" = 1 ]; then
     mkdir -p "$root/docs/screenshots"
     for name in make file-dialog rev hikaku obliterate-confirm progress; do

@@ -81,6 +81,39 @@ private slots:
         QVERIFY(dialogs->fileCalls.isEmpty());
     }
 
+    void anEncodedFileOpensTheRestoreWindowWithItsQuestionFile_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("beside letter.txt.mon") << "letter.txt.qu1" << "宛先は？";
+        QTest::newRow("beside OLD.MON") << "OLD.qu1" << "古い質問";
+        QTest::newRow("suffix in capitals") << "letter.txt.QU1" << "宛先は？";
+    }
+    void anEncodedFileOpensTheRestoreWindowWithItsQuestionFile() {
+        QFETCH(QString, name);
+        QFETCH(QString, question);
+        writeBytes(dir->file(name.toUtf8().constData()), "scrambled");
+        openStartupFiles(*make, *dialogs, {file(name.toUtf8().constData())});
+        auto* rev = qobject_cast<RestoreWindow*>(make->openChild());
+        QVERIFY(rev);
+        QCOMPARE(labelOf(rev, "Label1"), question);
+        QCOMPARE(makePath(), QString());
+        QVERIFY(dialogs->messages.isEmpty());
+    }
+
+    void anEncodedFileWithoutItsQuestionFileNamesTheOneLookedFor() {
+        writeBytes(dir->file("photo.jpg.qu1"), "scrambled");
+        // Another question file in the folder is not taken for it.
+        writeBytes(dir->file("photo.mon"), "別の質問\r\n");
+        openStartupFiles(*make, *dialogs, {file("photo.jpg.qu1")});
+        const QList<MessageCall> messages = dialogs->takeMessages();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].text.contains(QStringLiteral("「") + dir->qfile(QStringLiteral("photo.jpg.mon")) +
+                                           QStringLiteral("」が見つかりません")),
+                 qPrintable(messages[0].text));
+        QVERIFY(!make->openChild());
+        QCOMPARE(makePath(), QString());
+    }
+
     void anyOtherFileIsChosenForEncoding() {
         openStartupFiles(*make, *dialogs, {file("letter.txt")});
         QVERIFY(!make->openChild());
@@ -136,6 +169,26 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages[0].text.contains(QStringLiteral("扱えない文字")));
         QVERIFY(!make->openChild());
+    }
+
+    void onceShownWaitsForTheWindowToBeOnTheScreen() {
+        // A message over a window the window manager has not placed yet goes
+        // to the screen's corner: nothing opens before the window shows.
+        auto later = mainWindowWithChildren(*dialogs);
+        openStartupFilesOnceShown(*later, *dialogs, {file("gone.mon")});
+        QCoreApplication::processEvents();
+        QVERIFY(dialogs->messages.isEmpty());
+        later->show();
+        QVERIFY(QTest::qWaitForWindowExposed(later.get()));
+        QTRY_COMPARE(dialogs->messages.size(), 1);
+        QVERIFY(dialogs->takeMessages()[0].text.contains(QStringLiteral("gone.mon」が見つかりません。")));
+        // Once only.
+        later->hide();
+        later->show();
+        QVERIFY(QTest::qWaitForWindowExposed(later.get()));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(dialogs->messages.isEmpty());
     }
 
     void aLongListOfFilesIsCut() {

@@ -5,8 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QUrl>
 #include <climits>
 #include <unistd.h>
 
@@ -32,6 +35,22 @@ bool workingFolderHasExactText() {
     return QFile::encodeName(QDir::currentPath()) == QByteArray(bytes);
 }
 
+// The computer and the home folder, as Qt lists them by default, then the
+// user's Desktop and Documents where they exist and are not the home folder,
+// then the folders the user added to the list before (Qt keeps the last list
+// in its settings) where they still exist.
+QList<QUrl> sidebarUrls(const QList<QUrl>& kept) {
+    const QString home = QDir::cleanPath(QDir::homePath());
+    QList<QUrl> urls{QUrl(QStringLiteral("file:")), QUrl::fromLocalFile(home)};
+    QList<QUrl> wanted;
+    for (const auto location : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation})
+        wanted << QUrl::fromLocalFile(QDir::cleanPath(QStandardPaths::writableLocation(location)));
+    wanted << kept;
+    for (const QUrl& url : wanted)
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir() && !urls.contains(url)) urls.append(url);
+    return urls;
+}
+
 }  // namespace
 
 QString QtDialogService::ChooseFile(QWidget* parent, const QString& filter, const QString& title) {
@@ -41,6 +60,10 @@ QString QtDialogService::ChooseFile(QWidget* parent, const QString& filter, cons
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(toQtNameFilter(filter));
+    // The filter's own text says which files it shows; Qt would add the
+    // patterns a second time after it.
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    dialog.setSidebarUrls(sidebarUrls(dialog.sidebarUrls()));
     dialog.setWindowModality(Qt::ApplicationModal);
     fitFileDialog(dialog);
     if (!workingFolderHasExactText()) {

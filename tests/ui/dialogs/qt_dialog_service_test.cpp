@@ -8,6 +8,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QUrl>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QHeaderView>
@@ -143,6 +146,36 @@ private slots:
         QCOMPARE(seenFilters, QStringList{QStringLiteral("全てのファイル (*)")});
         QVERIFY(existingOnly);
         QVERIFY(ownDialog);
+    }
+
+    void theFilterShowsOnceAndTheSidebarHasTheUsersFolders_data() {
+        QTest::addColumn<QStringList>("folders");  // made in the home folder
+        QTest::newRow("Desktop and Documents") << QStringList{"Desktop", "Documents"};
+        QTest::newRow("Documents only") << QStringList{"Documents"};
+    }
+    void theFilterShowsOnceAndTheSidebarHasTheUsersFolders() {
+        QFETCH(QStringList, folders);
+        TempDir home;
+        for (const QString& folder : folders) std::filesystem::create_directory(home.file(folder.toStdString()));
+        const QByteArray homeBefore = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.qfile(QString())));
+        QStringList shownFilters;
+        QList<QUrl> sidebar;
+        whenShown<QFileDialog>([&](QFileDialog* dialog) {
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            for (int i = 0; types && i < types->count(); ++i) shownFilters << types->itemText(i);
+            sidebar = dialog->sidebarUrls();
+            dialog->reject();
+        });
+        QtDialogService service;
+        service.ChooseFile(nullptr, QStringLiteral("問題ファイル(.mon)|*.mon"), QStringLiteral("ﾌｧｲﾙを選択"));
+        qputenv("HOME", homeBefore);
+        QCOMPARE(shownFilters, QStringList{QStringLiteral("問題ファイル(.mon)")});
+        QList<QUrl> expected{QUrl(QStringLiteral("file:")), QUrl::fromLocalFile(QDir::cleanPath(home.qfile(QString())))};
+        for (const QString& folder : folders) expected << QUrl::fromLocalFile(home.qfile(folder));
+        // Then any folder added before that still exists.
+        QCOMPARE(sidebar.mid(0, expected.size()), expected);
+        QVERIFY(!sidebar.mid(expected.size()).contains(QUrl::fromLocalFile(home.qfile(QStringLiteral("Desktop")))));
     }
 
     void aCancelledChoiceIsEmpty() {
