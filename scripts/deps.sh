@@ -24,10 +24,12 @@ anshou_install_packages() {
 # Qt's configure-time search for XKB, which otherwise prints "Could NOT find".
 ANSHOU_BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev qt6-translations-l10n
                        fonts-ipafont-gothic libgl-dev libxkbcommon-dev)
-# What the tests need besides.
+# What the tests need besides (acl and attr: setfacl and setfattr, to give the
+# files that a staged write replaces an ACL and user attributes).
 ANSHOU_TEST_PACKAGES=(libgtest-dev desktop-file-utils xvfb xauth xdotool x11-utils imagemagick openbox
                       clang libfuzzer-14-dev libclang-rt-14-dev
-                      shared-mime-info libxml2-utils)
+                      shared-mime-info libxml2-utils
+                      acl attr)
 
 # What making the Debian package needs besides: cpack reads the program's
 # library dependencies with dpkg-shlibdeps (dpkg-dev), which needs file.

@@ -55,8 +55,11 @@ std::optional<RestoreRefusal> checkRestore(const RestorePaths& paths,
 // StagedFile for links, permissions and the new file's mode). Only
 // paths.atTarget is replaced: when another entry stands at the target by
 // then (or one appeared where there was none), nothing is replaced and
-// FileError(Rename, target, EEXIST) is thrown. Errors name the target, the
-// file the user knows of. Throws FileError or RunCancelled.
+// FileError(Rename, target, EEXIST) is thrown. An encoded file whose length,
+// modification or change time differs at the end from the start is
+// FileError(Changed, encoded). Errors name the target, the file the user
+// knows of, and list in leftBehind() any working file that could not be
+// removed. Throws FileError or RunCancelled.
 void RestoreFile(const RestorePaths& paths, const AnswerKey& key,
                  const RunControl& control = noRunControl());
 
