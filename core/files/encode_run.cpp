@@ -18,6 +18,7 @@ void EncodeFile(const std::filesystem::path& chosen, const std::vector<QuestionE
 
     // Both outputs are checked before either working file is made. Each
     // destructor removes its working file unless it was put in place.
+    checkReplaceable(encodedFile);
     StagedFile questions = StagedFile::create(questionFile);
     StagedFile encoded = StagedFile::createBeside(questions, encodedFile);
     discardOnFailure({&encoded, &questions}, [&] {

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <string>
 #include <string_view>
 #include <unistd.h>
 
@@ -17,6 +18,17 @@ std::atomic<int> steps{0};
 std::atomic<int> faultStep{0};
 std::atomic<int> faultError{0};  // 0: kill
 std::atomic<int> refused[4]{};
+std::string renameFailName;  // set before a run, read during it
+std::atomic<int> renameFailError{0};
+
+bool renameRefused(const char* to) {
+    if (renameFailError.load() == 0) return false;
+    const std::string_view path(to);
+    const auto slash = path.rfind('/');
+    if (path.substr(slash == std::string_view::npos ? 0 : slash + 1) != renameFailName) return false;
+    errno = renameFailError.load();
+    return true;
+}
 
 template <typename F>
 F real(const char* name) {
@@ -46,6 +58,7 @@ void reset() {
     faultStep = 0;
     faultError = 0;
     for (auto& r : refused) r = 0;
+    renameFailError = 0;
 }
 int stepsTaken() { return steps.load(); }
 void failStep(int n, int error) {
@@ -55,6 +68,10 @@ void failStep(int n, int error) {
 void killAtStep(int n) {
     faultError = 0;
     faultStep = n;
+}
+void failRenamesOnto(const char* name, int error) {
+    renameFailName = name;
+    renameFailError = error;
 }
 void refuse(Feature feature, int error) { refused[static_cast<int>(feature)] = error; }
 
@@ -84,18 +101,21 @@ int fdatasync(int fd) {
 
 int rename(const char* from, const char* to) noexcept {
     static const auto next = real<int (*)(const char*, const char*)>("rename");
+    if (renameRefused(to)) return -1;
     if (faultHere()) return -1;
     return next(from, to);
 }
 
 int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept {
     static const auto next = real<int (*)(int, const char*, int, const char*)>("renameat");
+    if (renameRefused(to)) return -1;
     if (faultHere()) return -1;
     return next(fromDir, from, toDir, to);
 }
 
 int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) noexcept {
     static const auto next = real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    if (renameRefused(to)) return -1;
     if ((flags & RENAME_EXCHANGE) && refusedNow(Feature::Exchange)) return -1;
     if (faultHere()) return -1;
     return next(fromDir, from, toDir, to, flags);

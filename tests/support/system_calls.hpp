@@ -25,6 +25,8 @@ int stepsTaken();
 void failStep(int n, int error);
 // Step n raises SIGKILL instead of running.
 void killAtStep(int n);
+// Every rename onto a name (the last part of its path) fails with error.
+void failRenamesOnto(const char* name, int error);
 // The feature fails with error from now on, uncounted.
 void refuse(Feature feature, int error);
 
