@@ -74,7 +74,7 @@ QString fileErrorText(const FileError& error) {
     QString text = QStringLiteral("ファイル「") + pathToQString(error.path()) + QStringLiteral("」") +
                    actionText(error.op()) + u'\n' + QStringLiteral("理由: ") + reason;
     if (const auto done = error.bytesDone())
-        text += u'\n' + QString::number(*done) + QStringLiteral(" バイト目までは 0 で上書きしてディスクに書き出しました。");
+        text += u'\n' + QStringLiteral("先頭から ") + QString::number(*done) + QStringLiteral(" バイト目までは 0 で上書きしました。");
     // A working file may hold a plain copy of a restored file: the user must
     // know where it is to delete it.
     if (!error.leftBehind().empty()) {
