@@ -80,6 +80,12 @@ std::optional<RestoreRefusal> checkRestore(const RestorePaths& paths,
     return std::nullopt;
 }
 
+std::vector<fs::path> interruptedEncodingFiles(const RestorePaths& paths) {
+    std::vector<fs::path> found = interruptedWritesBeside(paths.questionFile);
+    for (auto& other : interruptedWritesBeside(paths.encoded)) found.push_back(std::move(other));
+    return found;
+}
+
 void RestoreFile(const RestorePaths& paths, const AnswerKey& key, const RunControl& control) {
     File source = File::open(paths.encoded, File::Mode::Read);
     const FileStamp atStart = source.stamp();

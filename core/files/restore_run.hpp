@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace anshou {
 
@@ -48,6 +49,12 @@ enum class RestoreRefusal {
 
 std::optional<RestoreRefusal> checkRestore(const RestorePaths& paths,
                                            const std::optional<AnswerKey>& key);
+
+// The files that an encoding which never ended left beside the question
+// file and its encoded file (see commitPair): its working files and the
+// earlier encoded file it kept aside. With any of them there, the pair under
+// the two names may not belong together; sorted by name.
+std::vector<std::filesystem::path> interruptedEncodingFiles(const RestorePaths& paths);
 
 // Writes the restored bytes to a new file beside the target, flushes it and
 // renames it over the target, so a failure at any point (a read error, a
