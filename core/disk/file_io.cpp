@@ -122,9 +122,15 @@ void File::write(std::span<const std::uint8_t> bytes) {
         ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw FileError(FileOp::Write, path_, errno);
+            FileError error(FileOp::Write, path_, errno);
+            error.setPartialWrite(done);
+            throw error;
         }
-        if (n == 0) throw FileError(FileOp::Write, path_, EIO);
+        if (n == 0) {
+            FileError error(FileOp::Write, path_, EIO);
+            error.setPartialWrite(done);
+            throw error;
+        }
         done += static_cast<std::size_t>(n);
     }
 }

@@ -39,6 +39,9 @@ public:
     // flushed) before it failed, where that counts.
     std::optional<std::uint64_t> bytesDone() const noexcept { return bytesDone_; }
     void setBytesDone(std::uint64_t bytes) noexcept { bytesDone_ = bytes; }
+    // For a failed File::write: how many of its bytes went out first.
+    std::size_t partialWrite() const noexcept { return partialWrite_; }
+    void setPartialWrite(std::size_t bytes) noexcept { partialWrite_ = bytes; }
 
 private:
     FileOp op_;
@@ -46,6 +49,7 @@ private:
     int errorCode_;
     std::vector<std::filesystem::path> leftBehind_;
     std::optional<std::uint64_t> bytesDone_;
+    std::size_t partialWrite_ = 0;
 };
 
 // What tells that a file changed while it was read: its length and its
@@ -101,7 +105,8 @@ public:
     bool isRegularFile() const;
     // Fills as much of buffer as the file still holds; fewer bytes only at the end.
     std::size_t read(std::span<std::uint8_t> buffer);
-    // Writes every byte or throws.
+    // Writes every byte or throws; the error's partialWrite() is how many of
+    // these bytes were written.
     void write(std::span<const std::uint8_t> bytes);
     // Flushes the file's data to the disk (fdatasync).
     void sync();

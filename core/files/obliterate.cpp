@@ -106,6 +106,7 @@ void ObliterateFile(FileToObliterate chosen, ObliterationObserver* observer,
     // regions with data are overwritten, so that a sparse file does not
     // fill the disk. Where the system cannot tell, all of it is data.
     std::int64_t zeroedTo = 0;  // every byte before this reads as zero
+    bool reportedEnd = false;
     try {
         while (zeroedTo < length) {
             const int fd = file.descriptor();
@@ -119,10 +120,16 @@ void ObliterateFile(FileToObliterate chosen, ObliterationObserver* observer,
                 const auto count = static_cast<std::size_t>(
                     std::min<std::int64_t>(hole - at, static_cast<std::int64_t>(kZeros.size())));
                 zeroedTo = at;
-                file.write({kZeros.data(), count});
+                try {
+                    file.write({kZeros.data(), count});
+                } catch (FileError& error) {
+                    zeroedTo = at + static_cast<std::int64_t>(error.partialWrite());
+                    throw;
+                }
                 at += static_cast<std::int64_t>(count);
                 zeroedTo = at;
                 control.report(static_cast<std::uint64_t>(at), static_cast<std::uint64_t>(length));
+                reportedEnd = at == length;
             }
             zeroedTo = std::max<std::int64_t>(zeroedTo, hole);
         }
@@ -131,7 +138,9 @@ void ObliterateFile(FileToObliterate chosen, ObliterationObserver* observer,
         error.setBytesDone(static_cast<std::uint64_t>(zeroedTo));
         throw;
     }
-    control.report(static_cast<std::uint64_t>(length), static_cast<std::uint64_t>(length));
+    // A file that ends in a hole: its last block reported was not its end.
+    if (length > 0 && zeroedTo == length && !reportedEnd)
+        control.report(static_cast<std::uint64_t>(length), static_cast<std::uint64_t>(length));
     // Zeros left in the page cache may never reach the disk once the file is
     // deleted, so they are flushed while the file still exists.
     file.sync();

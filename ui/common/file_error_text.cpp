@@ -73,7 +73,7 @@ QString fileErrorText(const FileError& error) {
             : systemReasonText(error.errorCode());
     QString text = QStringLiteral("ファイル「") + pathToQString(error.path()) + QStringLiteral("」") +
                    actionText(error.op()) + u'\n' + QStringLiteral("理由: ") + reason;
-    if (const auto done = error.bytesDone())
+    if (const auto done = error.bytesDone(); done && *done > 0)
         text += u'\n' + QStringLiteral("先頭から ") + QString::number(*done) + QStringLiteral(" バイト目までは 0 で上書きしました。");
     // A working file may hold a plain copy of a restored file: the user must
     // know where it is to delete it.

@@ -334,7 +334,7 @@ TEST(ObliterateFile, FailedWriteKeepsTheZerosAlreadyWritten) {
     EXPECT_EQ(outcome.errorCode, EFBIG);
     EXPECT_EQ(readBytes(file), std::string(limit, '\0') + std::string(length - limit, '\xAB'));
     // The message can say how far the zeros reached.
-    EXPECT_EQ(outcome.bytesDone, static_cast<std::int64_t>(kBlockSize));
+    EXPECT_EQ(outcome.bytesDone, static_cast<std::int64_t>(limit));
 }
 
 TEST(ObliterateFile, ASparseFileHasOnlyItsDataOverwritten) {
