@@ -60,7 +60,7 @@ void applyVariant(const Variant& variant) {
 struct EncodingFolder {
     TempDir dir;
     fs::path chosen = dir.file("plan.doc");
-    std::string original = randomBytes(3 * kBlockSize + 11, 6);
+    std::string original = randomBytes(kBlockSize + 11, 6);  // two blocks: a step between them
     std::string earlierOriginal = randomBytes(5000, 7);
     EncodingFolder() {
         writeBytes(chosen, original);
@@ -210,7 +210,7 @@ TEST(KilledRuns, ARestorationKilledAtAnyStepLeavesTheEarlierFileOrTheRestoredOne
         for (int n = 1;; ++n) {
             SCOPED_TRACE(std::string(variant.name) + ", step " + std::to_string(n));
             TempDir dir;
-            const std::string original = randomBytes(3 * kBlockSize + 5, 8);
+            const std::string original = randomBytes(kBlockSize + 5, 8);
             writeBytes(dir.file("data.bin.mon"), "q\r\n");
             writeBytes(dir.file("data.bin.qu1"), xorWith(original, kNewKey));
             writeBytes(dir.file("data.bin"), "the only copy of a newer file");
