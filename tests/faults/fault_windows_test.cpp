@@ -546,8 +546,9 @@ private slots:
             QVERIFY(!seen.messages.isEmpty());
             QCOMPARE(seen.messages.takeFirst().style, MessageStyle::YesNoCritical);  // the confirmation
         }
-        expectFailureShown(window.get(), seen, fileErrorText(FileError(FileOp(op), secret, errorCode)),
-                           MainWindow::normalCaption());
+        FileError expected(FileOp(op), secret, errorCode);
+        if (asked) expected.setBytesDone(zeroed);  // the message says how far the zeros reached
+        expectFailureShown(window.get(), seen, fileErrorText(expected), MainWindow::normalCaption());
         // The file stays, and a byte once zeroed stays zero.
         QVERIFY(readBytes(secret) == std::string(zeroed, '\0') + original.substr(zeroed));
         QCOMPARE(namesIn(scene.folder()), std::set<std::string>{"秘密.txt"});

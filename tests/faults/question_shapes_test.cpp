@@ -91,8 +91,9 @@ private slots:
             << bytes("\x8D\x44\x82\rq2\r\n") << QStringList{QStringLiteral("好・"), "q2"};
         QTest::newRow("invalid trail byte")
             << bytes("\x81\x7Fq\r\nq2\r\n") << QStringList{QStringLiteral("・q"), "q2"};
-        QTest::newRow("NUL bytes") << bytes("a\0b\r\n\0\r\n", 7)
-                                   << QStringList{QString::fromUtf16(u"a\0b", 3), QString(1, QChar(0))};
+        // A NUL would end the shown text: the whole line shows, the NUL as ␀.
+        QTest::newRow("NUL bytes") << bytes("nul\0inside\r\n\0\r\n", 13)
+                                   << QStringList{QStringLiteral("nul␀inside"), QStringLiteral("␀")};
 
         // 10 MB of "漢" with no line end at all.
         QByteArray longLine;
@@ -107,6 +108,21 @@ private slots:
             manyLines += "\x96\xE2" + QByteArray::number(i) + "\r\n";
         }
         QTest::newRow("100,000 lines") << manyLines << many;
+    }
+
+    void namesTheFilesOfAnInterruptedEncoding() {
+        writeBytes(dir->file("shape.mon"), "q\r\n");
+        writeBytes(dir->file("shape.qu1"), "new encoded");
+        writeBytes(dir->file("shape.mon.writing-Ab3"), "new q\r\n");
+        writeBytes(dir->file("shape.qu1.earlier-Zx9"), "earlier encoded");
+        dialogs->queueFile(dir->qfile(QStringLiteral("shape.mon")));
+        control<QPushButton>("Command1")->click();
+        const auto shown = dialogs->takeMessages();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown[0].text.contains(dir->qfile(QStringLiteral("shape.mon.writing-Ab3"))));
+        QVERIFY(shown[0].text.contains(dir->qfile(QStringLiteral("shape.qu1.earlier-Zx9"))));
+        // The walk starts all the same: the user decides.
+        QCOMPARE(number(), QStringLiteral("問題 1"));
     }
 
     void walksAndRestores() {

@@ -148,6 +148,17 @@ void RestoreWindow::loadQuestionFile(const QString& chosen) {
     showQuestionFilePath();
     Command3->setEnabled(false);
     main_r(std::move(questions));
+    warnOfInterruptedEncoding();
+}
+
+void RestoreWindow::warnOfInterruptedEncoding() {
+    const auto left = interruptedEncodingFiles(ResolveRestorePaths(pathFromQString(QuestionFilePath)));
+    if (left.empty()) return;
+    QString text = QStringLiteral("問題ファイル「") + QuestionFilePath +
+                   QStringLiteral("」のそばに、途中で終わった暗証化のファイルが残っています。") + u'\n' +
+                   QStringLiteral("問題ファイルと暗証化ファイルの組が合っていないおそれがあります（直し方は README の「うまくいかないとき」にあります）:");
+    for (const auto& path : left) text += u'\n' + pathToQString(path);
+    dialogs_.ShowMessage(this, text, MessageStyle::OkOnly);
 }
 
 void RestoreWindow::main_r(std::vector<std::u16string> questions) {
@@ -175,7 +186,7 @@ void RestoreWindow::main_r(std::vector<std::u16string> questions) {
 
 void RestoreWindow::syutudai() {
     Label2->setText(QStringLiteral("問題 ") + QString::number(CurrentIndex + 1));
-    Label1->setText(fromU16(Questions[CurrentIndex]));
+    Label1->setText(fromU16(shownQuestion(Questions[CurrentIndex])));
     Text1->setText(fromU16(Answers[CurrentIndex]));
     Text1->setFocus();
 }

@@ -41,6 +41,8 @@ private:
     void Command4_Click();  // back to the previous question
     void Command3_Click();  // restore
 
+    // After a load: names the files an interrupted encoding left beside the pair.
+    void warnOfInterruptedEncoding();
     // Starts the walk over the questions read; a file without any ends the
     // walk that was open and says so.
     void main_r(std::vector<std::u16string> questions);
