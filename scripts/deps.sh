@@ -24,8 +24,11 @@ anshou_install_packages() {
 # Qt's configure-time search for XKB, which otherwise prints "Could NOT find".
 ANSHOU_BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev qt6-translations-l10n
                        fonts-ipafont-gothic libgl-dev libxkbcommon-dev)
+# What the end-to-end run needs: an X server, a window manager, keys and
+# pictures.
+ANSHOU_E2E_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick openbox)
 # What the tests need besides.
-ANSHOU_TEST_PACKAGES=(libgtest-dev desktop-file-utils xvfb xauth xdotool x11-utils imagemagick openbox
+ANSHOU_TEST_PACKAGES=(libgtest-dev desktop-file-utils "${ANSHOU_E2E_PACKAGES[@]}"
                       clang libfuzzer-14-dev libclang-rt-14-dev
                       shared-mime-info libxml2-utils)
 
