@@ -33,7 +33,11 @@ fi
 folders=()
 while IFS= read -r file; do
     [ -n "$file" ] || continue
-    case "$file" in "$prefix"/*) ;; *) echo "uninstall: skipped $file (outside $prefix)" >&2; continue ;; esac
+    case "$file" in
+    */../* | */./*) echo "uninstall: skipped $file (not a plain path)" >&2; continue ;;
+    "$prefix"/*) ;;
+    *) echo "uninstall: skipped $file (outside $prefix)" >&2; continue ;;
+    esac
     if [ -f "$file" ] || [ -L "$file" ]; then
         rm -f -- "$file"
         echo "removed $file"
