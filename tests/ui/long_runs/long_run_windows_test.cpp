@@ -187,8 +187,8 @@ private slots:
             QCOMPARE(dialog.windowTitle(), QStringLiteral("暗証化"));
             QCOMPARE(dialog.labelText(), QStringLiteral("ファイルを暗証化しています。"));
             // Clicks and typing meant for the window go nowhere while it runs.
-            click(window.get(), "Command2");
-            click(window.get(), "Command1");
+            press(window.get(), "Command2");
+            press(window.get(), "Command1");
             QTest::keyClicks(question, QStringLiteral("x"));
             // Nor does a file dropped on it from a file manager.
             QMimeData dragged;
