@@ -22,7 +22,7 @@ anshou_install_packages() {
 
 # What building and running the tool needs. libxkbcommon-dev only answers
 # Qt's configure-time search for XKB, which otherwise prints "Could NOT find".
-ANSHOU_BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev qt6-translations-l10n
+ANSHOU_BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev qt6-base-private-dev qt6-translations-l10n
                        fonts-ipafont-gothic libgl-dev libxkbcommon-dev)
 # What the tests need besides.
 ANSHOU_TEST_PACKAGES=(libgtest-dev desktop-file-utils xvfb xauth xdotool x11-utils imagemagick openbox

@@ -53,7 +53,7 @@ void runStep(QWidget* window, DialogService& dialogs, const QString& path, RunKi
         bool outOfMemory = false;
     };
     auto outcome = std::make_shared<Outcome>();
-    RunRequest request{QString(), kind, pathToQString(pathFromQString(path).filename()), {}};
+    RunRequest request{QString(), kind, path.section(u'/', -1), {}};
     startFileOperation(
         window, dialogs, request,
         [outcome, step = std::move(step)](const RunControl& control) {
