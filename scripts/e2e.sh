@@ -410,6 +410,9 @@ e2e_quit_program "$make"
 . "$root/e2e/open_by_argument.sh"
 e2e_open_by_argument
 
+. "$root/e2e/close_during_run.sh"
+e2e_close_during_run
+
 if [ "${E2E_UPDATE_SCREENSHOTS:-0}" = 1 ]; then
     mkdir -p "$root/docs/screenshots"
     for name in make file-dialog rev hikaku obliterate-confirm progress; do
