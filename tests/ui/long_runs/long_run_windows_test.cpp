@@ -282,13 +282,20 @@ private slots:
         const auto before = folderContents(dir->path());
 
         SlowFile slow(dir->file("report.bin.qu1"), kPausePerBlock);
+        TestRunClock clock;
         DialogWatch watch([&](QProgressDialog& dialog) {
             QVERIFY(dialog.labelText().startsWith(QStringLiteral("ファイルを復元しています。\n「report.bin.qu1」")));
             QTRY_VERIFY(percentShown(dialog) > 0);
-            // Escape cancels as the button does.
-            QTest::keyClick(&dialog, Qt::Key_Escape);
+            QVERIFY(!dialog.labelText().contains(QStringLiteral("残り")));
+            // A few seconds in, the time left can be told.
+            clock.advance(3000ms);
+            QTRY_VERIFY(dialog.labelText().contains(QStringLiteral("残り約 ")));
+            // Escape in the window cancels as the button does; the dialog has no focus to take it.
+            QTest::keyClick(window, Qt::Key_Escape);
         });
-        dialogs->queueAnswer(kAnswerYes);  // to replace the file at the target
+        // To replace the file at the target; the run starts once it is answered,
+        // and its clock passes the dialog's delay.
+        dialogs->queueAnswer(kAnswerYes, [&] { QTimer::singleShot(0, [&] { clock.advance(500ms); }); });
         click(window, "Command3");
 
         QVERIFY(watch.seen());
