@@ -2,6 +2,7 @@
 
 #include "compare_window.hpp"
 #include "dialog_language.hpp"
+#include "file_operation.hpp"
 #include "japanese_fonts.hpp"
 #include "main_window.hpp"
 #include "qt_dialog_service.hpp"
@@ -97,10 +98,12 @@ int main(int argc, char** argv) {
                   [&dialogs] { return new anshou::CompareWindow(dialogs); }});
     quitOnTermSignal(window);
 #if QT_CONFIG(sessionmanager)
-    // The session manager's quit goes the same way; the session waits for the
-    // run to end, since the program only quits once it has.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
-                     [&window](QSessionManager&) { window.quitWhenRunsEnd(); });
+    // The session ending with a run under way: the run stops where it may and
+    // the windows close after it, before the session's SIGTERM could cut it
+    // short. (A checkpoint asks the same; there is nothing else to commit.)
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager&) {
+        anshou::closeWhenRunEnds({window.openChild(), &window});
+    });
 #endif
     window.show();
     anshou::openStartupFiles(window, dialogs, files);

@@ -60,4 +60,24 @@ e2e_close_during_run() {
     folder_holds "$long" big.bin.mon big.bin.qu1
     e2e_log "closing 復元 mid-restoration stopped it and left no file"
     e2e_quit_program "$make"
+
+    # SIGTERM (a session that ends, a plain kill) mid-encoding: the same.
+    fallocate -l 4G "$long/big.bin"
+    rm "$long/big.bin.mon" "$long/big.bin.qu1"
+    e2e_start_program
+    e2e_window "暗証問題"
+    make=$E2E_FOUND
+    e2e_click "$make" $make_twips 7200 360 975 375
+    choose_in_dialog "ﾌｧｲﾙを選択" "$long/big.bin"
+    add_question "q" "a"
+    e2e_click "$make" $make_twips 6240 6000 1935 495
+    e2e_window "暗証化"
+    kill -TERM "$app_pid"
+    e2e_wait 30 "the program to end after SIGTERM mid-run" _ended
+    status=0
+    wait "$app_pid" || status=$?
+    [ "$status" = 0 ] || e2e_fail "the program ended with status $status after SIGTERM"
+    folder_holds "$long" big.bin
+    rm "$long/big.bin"
+    e2e_log "SIGTERM mid-encoding stopped it and left no file"
 }
