@@ -2,28 +2,37 @@
 # openbox's Alt+F4) while the progress dialog is up. The run stops, the
 # window closes, no success message follows and nothing half-written stays.
 
+# Starts the program and an encoding of $1 under one question; sets make.
+_start_encoding() {
+    e2e_start_program
+    e2e_window "暗証問題"
+    make=$E2E_FOUND
+    e2e_click "$make" $make_twips 7200 360 975 375                # 読込
+    choose_in_dialog "ﾌｧｲﾙを選択" "$1"
+    add_question "q" "a"
+    e2e_click "$make" $make_twips 6240 6000 1935 495              # 暗証化開始
+}
+
+# Waits for the program to end, with status 0, after what $1 names.
+_ended_well() {
+    e2e_wait 30 "the program to end after $1" _ended
+    local status=0
+    wait "$app_pid" || status=$?
+    [ "$status" = 0 ] || e2e_fail "the program ended with status $status after $1"
+}
+
 e2e_close_during_run() {
     e2e_step "6 close a window while its run is under way"
     local long=$work/long
     mkdir "$long"
-    e2e_start_program
-    e2e_window "暗証問題"
-    make=$E2E_FOUND
-
     # An encoding of 4 GiB, closed with its dialog up: the program ends.
     fallocate -l 4G "$long/big.bin"
-    e2e_click "$make" $make_twips 7200 360 975 375                # 読込
-    choose_in_dialog "ﾌｧｲﾙを選択" "$long/big.bin"
-    add_question "q" "a"
-    e2e_click "$make" $make_twips 6240 6000 1935 495              # 暗証化開始
+    _start_encoding "$long/big.bin"
     e2e_window "暗証化"
     # The dialog took no focus: the close goes to the main window.
     e2e_activate "$make"
     e2e_key alt+F4
-    e2e_wait 30 "the program to end after its main window closed mid-run" _ended
-    local status=0
-    wait "$app_pid" || status=$?
-    [ "$status" = 0 ] || e2e_fail "the program ended with status $status"
+    _ended_well "its main window closed mid-run"
     folder_holds "$long" big.bin
     e2e_log "closing 暗証問題 mid-encoding stopped it and left no file"
 
@@ -31,13 +40,7 @@ e2e_close_during_run() {
     # closes, no restored file stays, the main window goes on.
     rm "$long/big.bin"
     fallocate -l 2G "$long/big.bin"
-    e2e_start_program
-    e2e_window "暗証問題"
-    make=$E2E_FOUND
-    e2e_click "$make" $make_twips 7200 360 975 375
-    choose_in_dialog "ﾌｧｲﾙを選択" "$long/big.bin"
-    add_question "q" "a"
-    e2e_click "$make" $make_twips 6240 6000 1935 495
+    _start_encoding "$long/big.bin"
     e2e_wait 120 "the 2 GiB encoding to end" _e2e_find "暗証問題" "$make"
     accept_message "暗証問題" message-long-encoded "$make"
     rm "$long/big.bin"
@@ -64,19 +67,10 @@ e2e_close_during_run() {
     # SIGTERM (a session that ends, a plain kill) mid-encoding: the same.
     fallocate -l 4G "$long/big.bin"
     rm "$long/big.bin.mon" "$long/big.bin.qu1"
-    e2e_start_program
-    e2e_window "暗証問題"
-    make=$E2E_FOUND
-    e2e_click "$make" $make_twips 7200 360 975 375
-    choose_in_dialog "ﾌｧｲﾙを選択" "$long/big.bin"
-    add_question "q" "a"
-    e2e_click "$make" $make_twips 6240 6000 1935 495
+    _start_encoding "$long/big.bin"
     e2e_window "暗証化"
     kill -TERM "$app_pid"
-    e2e_wait 30 "the program to end after SIGTERM mid-run" _ended
-    status=0
-    wait "$app_pid" || status=$?
-    [ "$status" = 0 ] || e2e_fail "the program ended with status $status after SIGTERM"
+    _ended_well "SIGTERM mid-run"
     folder_holds "$long" big.bin
     rm "$long/big.bin"
     e2e_log "SIGTERM mid-encoding stopped it and left no file"
