@@ -27,6 +27,7 @@ T* control(QWidget* window, const char* name) {
 // loop, until the command under way (its run and the steps after it) has
 // ended. The limit is generous: a loaded machine is slow, not wrong.
 inline void waitForCommand() {
+    if (!commandUnderWay()) return;  // a command that ran inside the click
     if (!QTest::qWaitFor([] { return !commandUnderWay(); }, 300000)) qFatal("a command never ended");
 }
 

@@ -98,6 +98,7 @@ void ObliterationCommandTest::init() {
     dir_ = std::make_unique<TempDir>();
     window_ = std::make_unique<QWidget>();
     window_->setWindowTitle(QStringLiteral("暗証問題"));
+    clock_.reset();  // first: the new clock must not save the last test's as the real one
     clock_ = std::make_unique<TestRunClock>();
 }
 
