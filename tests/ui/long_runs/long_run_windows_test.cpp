@@ -484,13 +484,19 @@ private slots:
         TestRunClock clock;
         bool left = false;
         runTiming().leave = [&] { left = true; };
-        // Each block takes seconds: the stop waits for the block under way.
-        SlowFile slow(dir->file("big.bin"), 3000ms);
+        SlowFile slow(dir->file("big.bin"), kPausePerBlock);
         DialogWatch watch([&](QProgressDialog& dialog) {
+            // The device stops answering in the middle of a read.
+            slow.stall();
+            QTRY_VERIFY_WITH_TIMEOUT(slow.callStalled(), 60000);
             QTest::mouseClick(cancelButton(dialog), Qt::LeftButton);
-            clock.advance(5000ms);
+            clock.advance(4900ms);
+            QTest::qWait(300);
+            QVERIFY(dialogs->messages.isEmpty());  // not yet
+            clock.advance(100ms);
         });
-        dialogs->queueAnswer(kAnswerYes);
+        // The device answers again once the box has been answered.
+        dialogs->queueAnswer(kAnswerYes, [&] { slow.release(); });
         QTimer::singleShot(0, [&] { clock.advance(500ms); });  // the dialog's delay
         click(window.get(), "Command4");
 
