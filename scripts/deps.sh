@@ -23,7 +23,7 @@ anshou_install_packages() {
 # What building and running the tool needs. shared-mime-info gives the file
 # types that the restoration checks its result against. libxkbcommon-dev only answers
 # Qt's configure-time search for XKB, which otherwise prints "Could NOT find".
-ANSHOU_BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev qt6-translations-l10n
+ANSHOU_BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev qt6-base-private-dev qt6-translations-l10n
                        fonts-ipafont-gothic libgl-dev libxkbcommon-dev shared-mime-info)
 # What the end-to-end run needs: an X server, a window manager, keys and
 # pictures, and a real file manager (pcmanfm-qt, on its own D-Bus session) to

@@ -229,7 +229,10 @@ private:
     std::unique_ptr<TempDir> dir;
 
     // The windows here are never shown: the button is pressed without a mouse.
-    static void click(QWidget* window, const char* name) { control<QPushButton>(window, name)->click(); }
+    static void click(QWidget* window, const char* name) {
+        control<QPushButton>(window, name)->click();
+        waitForCommand();
+    }
 
     void chooseAndClick(QWidget* window, const char* name, const fs::path& file) {
         dialogs->queueFile(qpath(file));

@@ -134,6 +134,7 @@ private slots:
 
         dialogs->queueFile(dir->qfile(QStringLiteral("shape.mon")));
         control<QPushButton>("Command1")->click();
+        waitForCommand();
         // The first question is painted as the user would see it.
         QVERIFY(!window->grab().isNull());
 
@@ -145,12 +146,14 @@ private slots:
             const auto& [answer, answerBytes] = kAnswers[i % std::size(kAnswers)];
             control<QLineEdit>("Text1")->setText(answer);
             confirm->click();
+            waitForCommand();
             key += answerBytes;
         }
         QCOMPARE(number(), QStringLiteral("問題終了"));
         QVERIFY(!confirm->isEnabled());
 
         control<QPushButton>("Command3")->click();
+        waitForCommand();
         const auto shown = dialogs->takeMessages();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text, QStringLiteral("正常終了しました。"));
@@ -171,7 +174,9 @@ private slots:
         writeBytes(dir->file("earlier.mon"), "q1\r\nq2\r\n");
         dialogs->queueFile(dir->qfile(QStringLiteral("earlier.mon")));
         control<QPushButton>("Command1")->click();
+        waitForCommand();
         control<QPushButton>("Command2")->click();
+        waitForCommand();
         const fs::path large = dir->file("large.mon");
         QString expected;
         if (overTheLimit) {
@@ -188,6 +193,7 @@ private slots:
         const auto load = [&] {
             dialogs->queueFile(pathToQString(large));
             control<QPushButton>("Command1")->click();
+            waitForCommand();
             const auto shown = dialogs->takeMessages();
             if (shown.size() != 1) return QStringLiteral("%1 messages").arg(shown.size());
             if (shown[0].text != expected) return QStringLiteral("message: ") + shown[0].text;
