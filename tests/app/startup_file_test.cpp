@@ -95,6 +95,7 @@ private slots:
         QFETCH(QString, question);
         writeBytes(dir->file(name.toUtf8().constData()), "scrambled");
         openStartupFiles(*make, *dialogs, {file(name.toUtf8().constData())});
+        waitForCommand();
         auto* rev = qobject_cast<RestoreWindow*>(make->openChild());
         QVERIFY(rev);
         QCOMPARE(labelOf(rev, "Label1"), question);
@@ -107,6 +108,7 @@ private slots:
         // Another question file in the folder is not taken for it.
         writeBytes(dir->file("photo.mon"), "別の質問\r\n");
         openStartupFiles(*make, *dialogs, {file("photo.jpg.qu1")});
+        waitForCommand();
         const QList<MessageCall> messages = dialogs->takeMessages();
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages[0].text.contains(QStringLiteral("「") + dir->qfile(QStringLiteral("photo.jpg.mon")) +
