@@ -143,6 +143,13 @@ public:
     void closeWhenEnded(const std::vector<QPointer<QWidget>>& windows) {
         for (const auto& window : windows) closing_.push_back(window);
         requestStop();
+        // Work that only reads (a load, the checks before a run) has nothing
+        // to stop and nothing to leave half-written: if its device does not
+        // answer, the close may end the program, as a hanging cancel may.
+        if (request_.kind == RunKind::Other && !closeAsked_) {
+            closeAsked_ = true;
+            stopAsked_ = runTiming().now();
+        }
     }
 
 protected:
@@ -201,7 +208,8 @@ private:
             // The dialog takes clicks, so the arrow comes back beside the hourglass.
             QApplication::changeOverrideCursor(QCursor(Qt::BusyCursor));
         }
-        if (stopping_ && !askedToLeave_ && elapsedSince(stopAsked_) >= timing.stallAfter) offerToLeave();
+        if ((stopping_ || closeAsked_) && !askedToLeave_ && elapsedSince(stopAsked_) >= timing.stallAfter)
+            offerToLeave();
     }
 
     void requestStop() {
@@ -214,7 +222,8 @@ private:
 
     void offerToLeave() {
         askedToLeave_ = true;
-        QString text = QStringLiteral("キャンセルしましたが、") +
+        QString text = (stopping_ ? QStringLiteral("キャンセルしましたが、")
+                                  : QStringLiteral("ウィンドウを閉じようとしましたが、")) +
                        (request_.fileName.isEmpty() ? QStringLiteral("ファイル")
                                                     : QStringLiteral("「") + request_.fileName + QStringLiteral("」")) +
                        QStringLiteral("のある装置が応答しないため、処理が止まりません。") + u'\n' +
@@ -297,6 +306,7 @@ private:
     std::chrono::steady_clock::time_point stopAsked_;
     bool stopping_ = false;
     bool askedToLeave_ = false;
+    bool closeAsked_ = false;  // a close waits for work that only reads
     bool inBox_ = false;
     bool endPending_ = false;
     std::vector<QPointer<QWidget>> closing_;

@@ -137,8 +137,8 @@ void RestoreWindow::readQuestionFile(const QString& chosen) {
     auto read = std::make_shared<Read>();
     // Read off this thread: a file on a device that stalls must not freeze the windows.
     startFileOperation(
-        this, dialogs_,
-        [read, chosen] {
+        this, dialogs_, RunRequest{QString(), RunKind::Other, chosen.section(u'/', -1), {}},
+        [read, chosen](const RunControl&) {
             try {
                 read->questions = ReadQuestionFile(pathFromQString(chosen));
                 read->interrupted = interruptedEncodingFiles(ResolveRestorePaths(pathFromQString(chosen)));

@@ -510,6 +510,40 @@ private slots:
         QCOMPARE(shown[1].text, QStringLiteral("暗証化をキャンセルしました。"));
     }
 
+    // A question file on a device that stops answering: the load only reads,
+    // so the close box need not wait for it forever; after a while it offers
+    // to leave, naming the file.
+    void aCloseDuringAStalledLoadOffersToLeave() {
+        writeBytes(dir->file("stuck.mon"), "q1\r\n");
+        QPointer<QWidget> window = new RestoreWindow(*dialogs);
+        window->show();
+        TestRunClock clock;
+        bool left = false;
+        runTiming().leave = [&] { left = true; };
+        SlowFile slow(dir->file("stuck.mon"), 1ms);
+        slow.stall();
+        dialogs->queueFile(dir->qfile(QStringLiteral("stuck.mon")));
+        // The device answers again once the box has been answered.
+        dialogs->queueAnswer(kAnswerYes, [&] { slow.release(); });
+        press(window, "Command1");
+        QTRY_VERIFY_WITH_TIMEOUT(slow.callStalled(), 60000);
+        closeThroughWindowSystem(window);
+        clock.advance(4900ms);
+        QTest::qWait(300);
+        QVERIFY(dialogs->messages.isEmpty());  // not yet
+        clock.advance(100ms);
+        waitForCommand();
+
+        QVERIFY(left);
+        const auto shown = dialogs->takeMessages();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown[0].text.contains(QStringLiteral("閉じようとしましたが")));
+        QVERIFY(shown[0].text.contains(QStringLiteral("「stuck.mon」")));
+        QVERIFY(shown[0].text.contains(QStringLiteral("応答しない")));
+        QCOMPARE(shown[0].style, MessageStyle::YesNoCritical);
+        QTRY_VERIFY(!window || !window->isVisible());
+    }
+
     // The program quitting deletes the windows: a run still going stops
     // where it may and is waited for; no message, no file.
     void aWindowDeletedDuringARunStopsItAndWaits() {
