@@ -63,10 +63,10 @@ QString fileErrorText(const FileError& error) {
     // refused rename means that entry changed meanwhile, which the system's
     // "file exists" does not tell the user.
     const QString reason = error.op() == FileOp::Rename && error.errorCode() == EEXIST
-                               ? QStringLiteral("処理の間に、この名前が別のもの(別のファイル、リンク、フォルダー)に変わりました")
+                               ? QStringLiteral("処理の間に、この名前が別のもの（別のファイル、リンク、フォルダー）に変わりました")
                                : systemReasonText(error.errorCode());
     return QStringLiteral("ファイル「") + pathToQString(error.path()) + QStringLiteral("」") +
-           actionText(error.op()) + u'\n' + QStringLiteral("理由: ") + reason;
+           actionText(error.op()) + u'\n' + QStringLiteral("理由：") + reason;
 }
 
 }  // namespace anshou
