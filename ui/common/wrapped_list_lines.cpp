@@ -26,6 +26,18 @@ public:
         QStyledItemDelegate::paint(painter, wrapped, index);
     }
 
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        // A line of sentences that does not fit starts each sentence on a
+        // line of its own, so a break falls between words; a sentence still
+        // too long wraps where it is full.
+        if (option->fontMetrics.horizontalAdvance(option->text) <= list_->viewport()->width()) return;
+        QString& text = option->text;
+        for (qsizetype at = text.indexOf(u'。'); at >= 0 && at + 1 < text.size(); at = text.indexOf(u'。', at + 2))
+            text.insert(at + 1, QChar::LineSeparator);
+    }
+
 private:
     QListWidget* list_;
 };
