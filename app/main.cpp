@@ -3,6 +3,7 @@
 #include "compare_window.hpp"
 #include "dialog_language.hpp"
 #include "enter_presses_buttons.hpp"
+#include "file_operation.hpp"
 #include "japanese_fonts.hpp"
 #include "main_window.hpp"
 #include "qt_dialog_service.hpp"
@@ -12,12 +13,43 @@
 #include <QApplication>
 #include <QIcon>
 #include <QSessionManager>
+#include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
+
+int signalPipe[2] = {-1, -1};
+
+extern "C" void onTermSignal(int) {
+    const char byte = 1;
+    // Only a write is safe in a signal handler; the event loop does the rest.
+    [[maybe_unused]] const ssize_t ignored = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGTERM (the session ending, a plain kill) quits as the close box does: a
+// run stops where it may, and no half-written file stays behind.
+void quitOnTermSignal(anshou::MainWindow& window) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+        char byte;
+        [[maybe_unused]] const ssize_t ignored = ::read(signalPipe[0], &byte, 1);
+        window.quitWhenRunsEnd();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTermSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+}
 
 bool isSet(const char* name) {
     const char* value = std::getenv(name);
@@ -31,7 +63,7 @@ int main(int argc, char** argv) {
     // to reinstall; say what is really missing instead. A platform chosen by
     // hand (offscreen, say) needs no display.
     if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("QT_QPA_PLATFORM")) {
-        std::fputs("anshou: デスクトップのセッションが必要です(DISPLAY も WAYLAND_DISPLAY も設定されていません)。\n"
+        std::fputs("anshou: デスクトップのセッションが必要です（DISPLAY も WAYLAND_DISPLAY も設定されていません）。\n"
                    "anshou: needs a desktop session (neither DISPLAY nor WAYLAND_DISPLAY is set).\n",
                    stderr);
         return 1;
@@ -66,6 +98,15 @@ int main(int argc, char** argv) {
     anshou::MainWindow window(
         dialogs, {[&dialogs] { return new anshou::RestoreWindow(dialogs); },
                   [&dialogs] { return new anshou::CompareWindow(dialogs); }});
+    quitOnTermSignal(window);
+#if QT_CONFIG(sessionmanager)
+    // The session ending with a run under way: the run stops where it may and
+    // the windows close after it, before the session's SIGTERM could cut it
+    // short. (A checkpoint asks the same; there is nothing else to commit.)
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager&) {
+        anshou::closeWhenRunEnds({window.openChild(), &window});
+    });
+#endif
     anshou::openStartupFilesOnceShown(window, dialogs, files);
     window.show();
     return app.exec();

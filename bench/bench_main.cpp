@@ -7,7 +7,8 @@
 // copy, the same work of reaching the disk; the transform against itself
 // without the progress reporter and stop request that the windows hand every
 // run; CompareFiles on two identical files against cmp; and ObliterateFile
-// against dd (zeros, fsync) followed by rm and against shred. Inputs sit in the page cache, warmed again before every
+// against dd (zeros, fsync) followed by rm and against shred, and on a
+// sparse file (1 MiB of data at each end) against shred. Inputs sit in the page cache, warmed again before every
 // run; each obliteration gets a fresh copy that has reached the disk. Both
 // sides run as processes of their own, so both times include a process
 // start. Our processes report their peak memory, at 64 MiB and at SIZE.
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <span>
 #include <stop_token>
 #include <iostream>
 #include <string>
@@ -110,6 +112,7 @@ int runOnly(int argc, char** argv) {
 // The inputs and outputs of all rows, in one folder.
 struct Files {
     fs::path source, twin, encoded, questions, encodedInput, restored, restoredQuestions, copy, victim;
+    fs::path sparseVictim() const { return victim.parent_path() / "sparse.bin"; }
 };
 
 // restored.bin is restored from restored.bin.qu1 (the input) under the
@@ -143,6 +146,21 @@ bench::Command ddZeros(const fs::path& file, std::int64_t size) {
     return dd;
 }
 
+// A file of size bytes that is holes but for 1 MiB of data at its start
+// and 1 MiB at its end, flushed: what a disk image or a database leaves.
+void makeSparseVictim(const fs::path& file, std::int64_t size) {
+    bench::removeIfPresent(file);
+    File out = File::open(file, File::Mode::ReadWriteCreate);
+    const std::string data(static_cast<std::size_t>(kMiB), 'S');
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+    out.write(bytes);
+    if (::ftruncate(out.descriptor(), size) != 0 || ::lseek(out.descriptor(), size - kMiB, SEEK_SET) < 0)
+        throw std::runtime_error("cannot make the sparse file");
+    out.write(bytes);
+    out.sync();
+    out.close();
+}
+
 // Every input is read again right before each run: this virtual machine
 // drops page cache that nobody read for about a minute (a DAMON pageout
 // scheme), and a run that met such a file would time the disk, not the work.
@@ -163,7 +181,7 @@ std::vector<bench::Row> rowsFor(const Files& f, std::int64_t size) {
              bench::removeIfPresent(f.copy);
              bench::warmCache(f.source);
          },
-         1.10},
+         1.00},
         {"restore: .qu1 to file", ours({"restore", f.restoredQuestions}),
          {{"cp", f.encodedInput, f.copy}, {"sync", f.copy}},
          [f] {
@@ -171,7 +189,7 @@ std::vector<bench::Row> rowsFor(const Files& f, std::int64_t size) {
              bench::removeIfPresent(f.copy);
              bench::warmCache(f.encodedInput);
          },
-         1.10},
+         1.00},
         {"compare: identical files", ours({"compare", f.source, f.twin}), {{"cmp", f.source, f.twin}},
          [f] {
              bench::warmCache(f.source);
@@ -187,9 +205,13 @@ std::vector<bench::Row> rowsFor(const Files& f, std::int64_t size) {
          },
          std::nullopt},
         {"obliterate vs dd + rm", ours({"obliterate", f.victim}),
-         {ddZeros(f.victim, size), {"rm", f.victim}}, freshVictim, 1.10},
+         {ddZeros(f.victim, size), {"rm", f.victim}}, freshVictim, 1.00},
         {"obliterate vs shred", ours({"obliterate", f.victim}), {{"shred", "-n", "0", "-z", "-u", f.victim}},
          freshVictim, std::nullopt},
+        // Only the data is overwritten; shred writes zeros over the holes too.
+        {"obliterate sparse vs shred", ours({"obliterate", f.sparseVictim()}),
+         {{"shred", "-n", "0", "-z", "-u", f.sparseVictim()}},
+         [f, size] { makeSparseVictim(f.sparseVictim(), size); }, std::nullopt},
     };
 }
 

@@ -7,6 +7,11 @@ build="$1" scratch="$2" bindir="$3" datadir="$4"
 shift 4
 
 rm -rf "$scratch"
+# A home of its own, as every test has.
+mkdir -p "$scratch/home"
+export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/config" XDG_CACHE_HOME="$scratch/home/cache" \
+    XDG_DATA_HOME="$scratch/home/data" XDG_RUNTIME_DIR="$scratch/home"
+chmod 700 "$scratch/home"
 DESTDIR="$scratch" cmake --install "$build" --prefix /usr >/dev/null
 root="$scratch/usr"
 failures=0
@@ -84,6 +89,9 @@ fi
     fail "the file types or the file managers' actions are not installed right"
 
 checked="$(find "$root" -type f | wc -l)"
+# Install straight into a prefix, undo it, install elsewhere (check-undo.sh).
+"$(dirname "${BASH_SOURCE[0]}")/check-undo.sh" "$build" "$scratch/undo" || failures=$((failures + 1))
+rm -rf "$scratch/home"
 if [ "$failures" -ne 0 ]; then
     echo "$failures failed"
     exit 1

@@ -23,15 +23,19 @@ anshou_install_packages() {
 # What building and running the tool needs. shared-mime-info gives the file
 # types that the restoration checks its result against. libxkbcommon-dev only answers
 # Qt's configure-time search for XKB, which otherwise prints "Could NOT find".
-ANSHOU_BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev qt6-translations-l10n
+ANSHOU_BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev qt6-base-private-dev qt6-translations-l10n
                        fonts-ipafont-gothic libgl-dev libxkbcommon-dev shared-mime-info)
-# What the tests need besides (pcmanfm-qt and dbus-daemon: the end-to-end run
-# tries the right-click actions in a real file manager; zip to python3 make the
-# sample files of the restoration's shape check).
-ANSHOU_TEST_PACKAGES=(libgtest-dev desktop-file-utils xvfb xauth xdotool x11-utils imagemagick openbox
+# What the end-to-end run needs: an X server, a window manager, keys and
+# pictures, and a real file manager (pcmanfm-qt, on its own D-Bus session) to
+# try the right-click actions in.
+ANSHOU_E2E_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick openbox pcmanfm-qt dbus-daemon)
+# What the tests need besides (zip to python3 make the sample files of the
+# restoration's shape check; acl and attr: setfacl and setfattr, to give the
+# files that a staged write replaces an ACL and user attributes).
+ANSHOU_TEST_PACKAGES=(libgtest-dev desktop-file-utils "${ANSHOU_E2E_PACKAGES[@]}"
                       clang libfuzzer-14-dev libclang-rt-14-dev
                       shared-mime-info libxml2-utils zip xz-utils bzip2 p7zip-full sqlite3 python3
-                      pcmanfm-qt dbus-daemon)
+                      acl attr)
 
 # What making the Debian package needs besides: cpack reads the program's
 # library dependencies with dpkg-shlibdeps (dpkg-dev), which needs file.

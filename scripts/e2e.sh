@@ -25,6 +25,10 @@ if [ -z "${E2E_OUT:-}" ]; then
     if [ -f "$build/CMakeCache.txt" ]; then E2E_OUT="$build/e2e"; else E2E_OUT="$(mktemp -d /tmp/anshou-e2e-out.XXXXXX)"; fi
 fi
 timeout_s="${E2E_TIMEOUT:-120}"
+# The X server, the window manager and the tools that drive them: installed
+# when missing (through sudo when not root), as scripts/test.sh does.
+. "$root/scripts/deps.sh"
+anshou_install_packages "${ANSHOU_E2E_PACKAGES[@]}"
 
 . "$root/e2e/lib.sh"
 
@@ -112,13 +116,15 @@ cp932_from_table() {
 
 # ---- the display, the keyboard, the program
 
+# ---- a home of the run's own (e2e/home_unchanged.sh)
+. "$root/e2e/home_unchanged.sh"
+e2e_use_scratch_home "$scratch/home"
+
 e2e_step "0 start the X server, the window manager and the program"
 e2e_start_display
 e2e_keyboard_for "$original" "$questions" "$saved" "$altered" "$doomed" "$large" "$q1" "$a1" "$q2" "$a2"
 e2e_start_window_manager "$root/e2e/openbox-rc.xml"
 
-mkdir -p "$scratch/home/config" "$scratch/home/cache" "$scratch/home/data" "$scratch/home/runtime"
-chmod 700 "$scratch/home/runtime"
 # Starts the program with the given arguments in a clean environment of the
 # run's own: Qt keeps the file dialog's history in the configuration folder,
 # which must be neither the user's nor an earlier run's.
@@ -414,6 +420,9 @@ e2e_open_by_argument
 . "$root/e2e/file_manager_actions.sh"
 e2e_file_manager_actions
 
+. "$root/e2e/close_during_run.sh"
+e2e_close_during_run
+
 if [ "${E2E_UPDATE_SCREENSHOTS:-0}" = 1 ]; then
     mkdir -p "$root/docs/screenshots"
     for name in make file-dialog rev hikaku obliterate-confirm progress; do
@@ -421,5 +430,9 @@ if [ "${E2E_UPDATE_SCREENSHOTS:-0}" = 1 ]; then
     done
     e2e_log "pictures copied into $root/docs/screenshots"
 fi
+# ---- the user's home as it was (e2e/home_unchanged.sh)
+e2e_step "6 the home folder is as it was"
+e2e_check_home_unchanged
+
 passed=1
 e2e_log "passed: pictures in $E2E_OUT/screenshots"

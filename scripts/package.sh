@@ -27,4 +27,4 @@ fi
 echo
 echo "package: $deb"
 echo "Depends: $depends"
-echo "install: sudo apt-get install $deb"
+echo "install: sudo apt-get install -y $deb"

@@ -4,6 +4,15 @@
 # short fuzz runs, and the end-to-end run in a real window under Xvfb.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# The home as it is before anything runs; the end-to-end run's last step
+# checks that the tests left it so (e2e/home_unchanged.sh).
+. "$root/e2e/home_unchanged.sh"
+if [ "${E2E_HOME_CHECK:-1}" != 0 ]; then
+    E2E_HOME_BEFORE="$(mktemp "${TMPDIR:-/tmp}/anshou-home-before.XXXXXX")"
+    export E2E_HOME_BEFORE
+    trap 'rm -f "$E2E_HOME_BEFORE"' EXIT
+    e2e_home_listing "$HOME" >"$E2E_HOME_BEFORE"
+fi
 . "$root/scripts/deps.sh"
 anshou_install_packages "${ANSHOU_BUILD_PACKAGES[@]}" "${ANSHOU_TEST_PACKAGES[@]}"
 jobs="$(anshou_jobs)"

@@ -11,6 +11,9 @@ namespace anshou {
 namespace {
 
 std::string describe(FileOp op, const std::filesystem::path& path, int errorCode) {
+    if (op == FileOp::Changed) return path.string() + " changed while it was read";
+    if (op == FileOp::InPlaceUnconfirmed)
+        return path.string() + " is in place, but could not be confirmed on disk: " + std::strerror(errorCode);
     static const char* const names[] = {"open", "create", "read", "write", "sync",
                                         "close", "delete", "rename", "inspect"};
     return std::string("cannot ") + names[static_cast<int>(op)] + " " + path.string() + ": " +
@@ -79,6 +82,16 @@ std::int64_t File::size() const {
     return static_cast<std::int64_t>(st.st_size);
 }
 
+FileStamp File::stamp() const {
+    const struct stat st = status();
+    return {static_cast<std::int64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
+            st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+}
+
+void File::checkUnchangedSince(const FileStamp& before) const {
+    if (!(stamp() == before)) throw FileError(FileOp::Changed, path_, 0);
+}
+
 bool File::isRegularFile() const {
     return S_ISREG(status().st_mode);
 }
@@ -109,9 +122,15 @@ void File::write(std::span<const std::uint8_t> bytes) {
         ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw FileError(FileOp::Write, path_, errno);
+            FileError error(FileOp::Write, path_, errno);
+            error.setPartialWrite(done);
+            throw error;
         }
-        if (n == 0) throw FileError(FileOp::Write, path_, EIO);
+        if (n == 0) {
+            FileError error(FileOp::Write, path_, EIO);
+            error.setPartialWrite(done);
+            throw error;
+        }
         done += static_cast<std::size_t>(n);
     }
 }

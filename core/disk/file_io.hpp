@@ -5,13 +5,23 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <vector>
 
 namespace anshou {
 
-enum class FileOp { Open, Create, Read, Write, Sync, Close, Delete, Rename, Inspect };
+enum class FileOp {
+    Open, Create, Read, Write, Sync, Close, Delete, Rename, Inspect,
+    // The file changed (size, modification or change time) while it was read:
+    // what was made of it matches no version of it. errorCode() is 0.
+    Changed,
+    // The new files are in place, but the flush that makes that durable
+    // failed: a crash now may still bring back the earlier ones.
+    InPlaceUnconfirmed,
+};
 
 class FileError : public std::runtime_error {
 public:
@@ -22,10 +32,35 @@ public:
     // errno value of the failed call.
     int errorCode() const noexcept { return errorCode_; }
 
+    // Working files the failed run could not remove; the user may delete them.
+    const std::vector<std::filesystem::path>& leftBehind() const noexcept { return leftBehind_; }
+    void addLeftBehind(std::filesystem::path path) { leftBehind_.push_back(std::move(path)); }
+    // How many bytes a run that overwrites a file had overwritten (and
+    // flushed) before it failed, where that counts.
+    std::optional<std::uint64_t> bytesDone() const noexcept { return bytesDone_; }
+    void setBytesDone(std::uint64_t bytes) noexcept { bytesDone_ = bytes; }
+    // For a failed File::write: how many of its bytes went out first.
+    std::size_t partialWrite() const noexcept { return partialWrite_; }
+    void setPartialWrite(std::size_t bytes) noexcept { partialWrite_ = bytes; }
+
 private:
     FileOp op_;
     std::filesystem::path path_;
     int errorCode_;
+    std::vector<std::filesystem::path> leftBehind_;
+    std::optional<std::uint64_t> bytesDone_;
+    std::size_t partialWrite_ = 0;
+};
+
+// What tells that a file changed while it was read: its length and its
+// modification and change times.
+struct FileStamp {
+    std::int64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+    std::int64_t changedSeconds = 0;
+    long changedNanoseconds = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
 // One open file. Reads and writes are sequential from the start; every call
@@ -63,11 +98,15 @@ public:
     std::int64_t size() const;
     // The file's status as the system reports it now.
     struct stat status() const;
+    FileStamp stamp() const;
+    // Throws FileError(Changed) when the file's stamp is no longer the one given.
+    void checkUnchangedSince(const FileStamp& before) const;
     // False for devices, pipes and sockets.
     bool isRegularFile() const;
     // Fills as much of buffer as the file still holds; fewer bytes only at the end.
     std::size_t read(std::span<std::uint8_t> buffer);
-    // Writes every byte or throws.
+    // Writes every byte or throws; the error's partialWrite() is how many of
+    // these bytes were written.
     void write(std::span<const std::uint8_t> bytes);
     // Flushes the file's data to the disk (fdatasync).
     void sync();

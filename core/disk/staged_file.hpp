@@ -4,6 +4,11 @@
 // the folder flushed after. A failure or a crash before the rename leaves the
 // earlier file at the output byte for byte.
 //
+// The folder is opened once and every step goes through that descriptor, so
+// a folder moved or renamed during the run still gets its file. Where the
+// file system offers it, the working file has no name at all until its bytes
+// are whole (O_TMPFILE), so a crash before then leaves nothing behind.
+//
 // Rules for the output path, checked before anything is created and again
 // right before the rename:
 // - Nothing is ever written through a link. A link at the output is an entry
@@ -12,15 +17,27 @@
 // - An existing file (or the file a link there leads to) that the user may
 //   not write is never replaced: EACCES. For root, whom the system lets write
 //   anything, "may not write" means a file with no write bit at all.
-// - The new file takes the permission bits of the regular file it replaces,
-//   also when that file was reached through a link; otherwise the usual ones.
+// - In a folder with the sticky bit, an entry that the user neither owns nor
+//   holds the folder of cannot be renamed over: EPERM, before anything is
+//   written.
+// What the new file takes from the one it replaces (also when that file was
+// reached through a link): its permission bits, its access ACL, its user.*
+// extended attributes and, when root runs the tool, its owner and group. A
+// new file gets what any program's new file gets there (the umask, or the
+// folder's default ACL). A file system that refuses one of these goes
+// without it. Until the new file is in place it stays owner-only (0600).
 // Errors name the output, the file the user knows of, never the working file.
 
 #include "file_io.hpp"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
 #include <sys/types.h>
+#include <vector>
 
 namespace anshou {
 
@@ -46,6 +63,9 @@ struct PathEntry {
 // replaced; touches nothing.
 void checkReplaceable(const std::filesystem::path& output);
 
+// An open folder that the steps of a staged write go through.
+class StagedFolder;
+
 class StagedFile {
 public:
     // What the rename may replace at the output.
@@ -55,12 +75,15 @@ public:
     };
 
     // Checks the output and creates the working file beside it, open for
-    // writing (a name with a random part, made with O_EXCL).
+    // writing.
     static StagedFile create(const std::filesystem::path& output);
     // As create, but the output must still hold the agreed entry (or nothing)
     // when the new file is put in place; else FileError(Rename, EEXIST) and
-    // nothing is replaced.
+    // nothing is replaced. An agreed PathEntry{} means "only if nothing is
+    // there", which the link of an unnamed working file makes atomic.
     static StagedFile createReplacing(const std::filesystem::path& output, const PathEntry& agreed);
+    // A second output in the folder of sibling, through the same descriptor.
+    static StagedFile createBeside(const StagedFile& sibling, const std::filesystem::path& output);
 
     StagedFile(StagedFile&& other) noexcept;
     StagedFile& operator=(StagedFile&&) = delete;
@@ -72,32 +95,74 @@ public:
     // The working file; its errors name the output.
     File& file() noexcept { return file_; }
     const std::filesystem::path& output() const noexcept { return output_; }
-    const std::filesystem::path& workingPath() const noexcept { return working_; }
+    // The working file's name, or empty while it has none (O_TMPFILE).
+    std::filesystem::path workingPath() const;
 
-    // Gives the working file its final mode, flushes its bytes to the disk
-    // (fdatasync) and closes it.
+    // Flushes the new bytes to the disk (fdatasync). The file stays open and
+    // owner-only.
     void finish();
     // Checks the output again (the rules, and the agreed entry).
     void checkStillReplaceable() const;
-    // Renames the finished working file over the output. The folder is not
-    // flushed here, so that several files can share one flush.
+    // Renames the finished working file over the output, then gives it its
+    // final mode, ACL, attributes and owner through the open descriptor and
+    // flushes them. The folder is not flushed here, so that several files
+    // can share one flush (flushFolder).
     void putInPlace();
+    // Makes the renames in the folder durable; a failure is
+    // FileError(InPlaceUnconfirmed, output).
+    void flushFolder() const;
+
+    // Removes the working file now, if there is one; returns its path when
+    // it could not be removed, so that the user can be told.
+    std::optional<std::filesystem::path> discard() noexcept;
 
 private:
-    StagedFile(std::filesystem::path output, std::filesystem::path working, File file,
+    friend void commitPair(StagedFile& first, StagedFile& last);
+    StagedFile(std::shared_ptr<const StagedFolder> folder, std::filesystem::path output,
                Replace replace, PathEntry agreed);
-    static StagedFile make(const std::filesystem::path& output, Replace replace, const PathEntry& agreed);
+    static StagedFile make(std::shared_ptr<const StagedFolder> folder, const std::filesystem::path& output,
+                           Replace replace, const PathEntry& agreed);
+    void giveName();    // links an unnamed working file under a working name
+    void rename();      // the working name over the output
+    void settle();      // final mode and attributes, then fsync
 
+    std::shared_ptr<const StagedFolder> folder_;
     std::filesystem::path output_;
-    std::filesystem::path working_;  // empty once renamed or moved from
-    PathEntry made_;                 // the working file this run created
-    mode_t mode_ = 0600;             // the new file's, set once its bytes are whole
+    std::string name_;      // the output's name inside the folder
+    std::string working_;   // the working file's name; empty while unnamed or once in place
+    bool unnamed_ = false;  // made with O_TMPFILE and not yet linked
+    bool inPlace_ = false;
+    PathEntry made_;        // the working file this run created
     File file_;
     Replace replace_;
     PathEntry agreed_;
+    struct Guards;          // what the new file takes over once in place
+    std::shared_ptr<const Guards> guards_;
 };
 
 // The one-file case: finish, put in place, flush the folder.
 void commit(StagedFile& staged);
+
+// Two outputs of one folder replaced together: after a failure that the run
+// sees, both outputs hold their earlier files (or nothing, where there was
+// none); after success, both hold the new ones. first goes in place first;
+// until last follows, the earlier file of first stays under the name
+// first.output() + ".earlier-" + a random tag, so that after a crash in
+// between the earlier pair is still whole on the disk. Both must have been
+// finished.
+void commitPair(StagedFile& first, StagedFile& last);
+
+// Runs work; on a FileError removes the staged files' working files now and
+// adds to the error those that could not be removed, then rethrows.
+void discardOnFailure(std::initializer_list<StagedFile*> staged, const std::function<void()>& work);
+
+// The name parts that mark files of an interrupted staged write beside an
+// output: a working file, and an earlier file kept by commitPair.
+inline constexpr char kWorkingInfix[] = ".writing-";
+inline constexpr char kEarlierInfix[] = ".earlier-";
+
+// The files beside output left by a staged write that never ended: names
+// that begin with output's name followed by a working or earlier infix.
+std::vector<std::filesystem::path> interruptedWritesBeside(const std::filesystem::path& output);
 
 }  // namespace anshou

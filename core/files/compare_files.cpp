@@ -37,7 +37,7 @@ std::u16string asciiDecimal(std::uint64_t value) {
 class Side {
 public:
     explicit Side(const std::filesystem::path& path)
-        : file_(File::open(path, File::Mode::Read)), expectedLength_(file_.size()) {
+        : file_(File::open(path, File::Mode::Read)), expectedLength_(file_.size()), atStart_(file_.stamp()) {
         // The file is read once, front to back.
         ::posix_fadvise(file_.descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
     }
@@ -58,11 +58,13 @@ public:
         return buffer;
     }
 
+    bool changed() const { return !(file_.stamp() == atStart_); }
     void close() { file_.close(); }
 
 private:
     File file_;
     std::int64_t expectedLength_;
+    FileStamp atStart_;
     bool ended_ = false;
 };
 
@@ -79,7 +81,11 @@ public:
         }
     }
 
-    std::vector<std::u16string> finish(bool stopped) && {
+    std::vector<std::u16string> finish(bool stopped, const char16_t* changedLine) && {
+        if (changedLine) {
+            lines_.push_back(changedLine);
+            return std::move(lines_);
+        }
         if (stopped) {
             lines_.push_back(kStoppedLine);
             return std::move(lines_);
@@ -159,9 +165,15 @@ std::vector<std::u16string> CompareFiles(const std::filesystem::path& first,
         start += static_cast<std::int64_t>(count);
         control.report(static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(expected));
     }
+    const bool firstChanged = one.changed();
+    const bool secondChanged = two.changed();
     one.close();
     two.close();
-    return std::move(list).finish(stopped);
+    const char16_t* changedLine = firstChanged && secondChanged ? kBothChangedLine
+                                  : firstChanged               ? kFirstChangedLine
+                                  : secondChanged              ? kSecondChangedLine
+                                                               : nullptr;
+    return std::move(list).finish(stopped, changedLine);
 }
 
 }  // namespace anshou

@@ -17,6 +17,14 @@ inline constexpr int kMaxDifferenceLines = 999;
 // The last line of a comparison that was stopped before its end.
 inline constexpr char16_t kStoppedLine[] = u"照合を中止しました。ここまでに見つかった違いだけを表示しています。";
 
+// The last line of a comparison during which file 1 or file 2 (or both)
+// changed: its length, modification or change time at the end differ from
+// those at the start. It follows the difference lines found, instead of the
+// summing-up line: they may belong to no single version of the file.
+inline constexpr char16_t kFirstChangedLine[] = u"照合の間にファイル①が変更されました。ここまでに見つかった違いだけを表示しています。";
+inline constexpr char16_t kSecondChangedLine[] = u"照合の間にファイル②が変更されました。ここまでに見つかった違いだけを表示しています。";
+inline constexpr char16_t kBothChangedLine[] = u"照合の間にファイル①とファイル②が変更されました。ここまでに見つかった違いだけを表示しています。";
+
 // The byte as two upper-case hexadecimal digits: 0 -> "00", 10 -> "0A".
 std::u16string Bcd(std::uint8_t byte);
 
@@ -32,7 +40,8 @@ std::u16string sixDigitPosition(std::int64_t position);
 // or read, or is not a regular file (ENOTSUP). Reports the positions
 // compared after each block. A stop request ends the comparison between two
 // blocks: the difference lines found so far are returned, followed by
-// kStoppedLine instead of the summing-up line.
+// kStoppedLine instead of the summing-up line. A file that changed during
+// the comparison ends the lines with its changed line instead.
 std::vector<std::u16string> CompareFiles(const std::filesystem::path& first,
                                          const std::filesystem::path& second,
                                          const RunControl& control = noRunControl());

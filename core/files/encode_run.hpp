@@ -16,9 +16,13 @@ namespace anshou {
 // The chosen file must open for reading and be a regular file, and both
 // outputs must be replaceable (see StagedFile), before anything is written.
 // Both new files are written beside their outputs and flushed to the disk;
-// only then are both renamed into place and the folder flushed. On any
-// failure, and on RunCancelled, the working files are removed and the earlier
-// pair stays byte for byte; the error is rethrown.
+// only then are both put in place together (commitPair) and the folder
+// flushed. On any failure, and on RunCancelled, the working files are removed
+// and the earlier pair stays byte for byte; the error is rethrown, naming in
+// leftBehind() any working file that could not be removed. A chosen file
+// whose length, modification or change time differs at the end from the
+// start is FileError(Changed). A failure of the last flush, with the new
+// pair in place, is FileError(InPlaceUnconfirmed).
 void EncodeFile(const std::filesystem::path& chosen, const std::vector<QuestionEntry>& entries,
                 const AnswerKey& key, const RunControl& control = noRunControl());
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace anshou {
 
@@ -101,13 +102,45 @@ void ObliterateFile(FileToObliterate chosen, ObliterationObserver* observer,
     refuseUnlessSoleRegularFile(now, path);  // a name may have been added meanwhile
 
     const std::int64_t length = now.st_size;
-    for (std::int64_t left = length; left > 0;) {
-        const auto count = static_cast<std::size_t>(
-            std::min<std::int64_t>(left, static_cast<std::int64_t>(kZeros.size())));
-        file.write({kZeros.data(), count});
-        left -= static_cast<std::int64_t>(count);
-        control.report(static_cast<std::uint64_t>(length - left), static_cast<std::uint64_t>(length));
+    // Holes read as zeros already and hold nothing of the file: only the
+    // regions with data are overwritten, so that a sparse file does not
+    // fill the disk. Where the system cannot tell, all of it is data.
+    std::int64_t zeroedTo = 0;  // every byte before this reads as zero
+    bool reportedEnd = false;
+    try {
+        while (zeroedTo < length) {
+            const int fd = file.descriptor();
+            off_t data = ::lseek(fd, zeroedTo, SEEK_DATA);
+            if (data < 0 && errno == ENXIO) break;  // only a hole is left
+            off_t hole = data < 0 ? length : ::lseek(fd, data, SEEK_HOLE);
+            if (data < 0) data = zeroedTo;
+            if (hole < 0 || hole > length) hole = length;
+            if (::lseek(fd, data, SEEK_SET) != data) throw FileError(FileOp::Write, path, errno);
+            for (std::int64_t at = data; at < hole;) {
+                const auto count = static_cast<std::size_t>(
+                    std::min<std::int64_t>(hole - at, static_cast<std::int64_t>(kZeros.size())));
+                zeroedTo = at;
+                try {
+                    file.write({kZeros.data(), count});
+                } catch (FileError& error) {
+                    zeroedTo = at + static_cast<std::int64_t>(error.partialWrite());
+                    throw;
+                }
+                at += static_cast<std::int64_t>(count);
+                zeroedTo = at;
+                control.report(static_cast<std::uint64_t>(at), static_cast<std::uint64_t>(length));
+                reportedEnd = at == length;
+            }
+            zeroedTo = std::max<std::int64_t>(zeroedTo, hole);
+        }
+        zeroedTo = length;
+    } catch (FileError& error) {
+        error.setBytesDone(static_cast<std::uint64_t>(zeroedTo));
+        throw;
     }
+    // A file that ends in a hole: its last block reported was not its end.
+    if (length > 0 && zeroedTo == length && !reportedEnd)
+        control.report(static_cast<std::uint64_t>(length), static_cast<std::uint64_t>(length));
     // Zeros left in the page cache may never reach the disk once the file is
     // deleted, so they are flushed while the file still exists.
     file.sync();

@@ -78,9 +78,11 @@ private:
 // Checks that the path still names the chosen file and that it has gained
 // no other name (else ObliterationRefused, nothing touched, or FileError
 // ENOENT when nothing is there any more), overwrites its bytes with zeros
-// from the start without changing its length, syncs and closes it, checks
+// from the start without changing its length (only its regions with data:
+// holes read as zeros already), syncs and closes it, checks
 // its name once more, deletes it, then syncs its folder. Any failure throws
-// and stops there; bytes already overwritten stay zero. Reports the bytes
+// and stops there; bytes already overwritten stay zero, and a failed write
+// tells in bytesDone() up to where the file reads as zeros. Reports the bytes
 // overwritten after each block. Zeroed bytes cannot be given back, so a stop
 // request is never honoured once the overwrite has begun.
 void ObliterateFile(FileToObliterate chosen, ObliterationObserver* observer = nullptr,

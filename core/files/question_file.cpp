@@ -109,4 +109,10 @@ std::vector<std::u16string> ReadQuestionFile(const std::filesystem::path& questi
     return lines;
 }
 
+std::u16string shownQuestion(std::u16string question) {
+    for (char16_t& c : question)
+        if (c == u'\0') c = u'\u2400';
+    return question;
+}
+
 }  // namespace anshou

@@ -55,4 +55,8 @@ void checkQuestionFileSize(const std::filesystem::path& questionFile,
 // beyond).
 std::vector<std::u16string> ReadQuestionFile(const std::filesystem::path& questionFile);
 
+// A question as the window shows it: the whole line, with a NUL byte (which
+// a label would take for the end of the text) shown as U+2400 (␀).
+std::u16string shownQuestion(std::u16string question);
+
 }  // namespace anshou

@@ -80,15 +80,27 @@ std::optional<RestoreRefusal> checkRestore(const RestorePaths& paths,
     return std::nullopt;
 }
 
+std::vector<fs::path> interruptedEncodingFiles(const RestorePaths& paths) {
+    std::vector<fs::path> found = interruptedWritesBeside(paths.questionFile);
+    for (auto& other : interruptedWritesBeside(paths.encoded)) found.push_back(std::move(other));
+    return found;
+}
+
 void RestoreFile(const RestorePaths& paths, const AnswerKey& key, const RunControl& control) {
     File source = File::open(paths.encoded, File::Mode::Read);
+    const FileStamp atStart = source.stamp();
     StagedFile restored = StagedFile::createReplacing(paths.target, paths.atTarget);
-    TransformFile(source, restored.file(), key, control);
-    source.close();
-    restored.finish();
-    control.checkStop();
-    restored.putInPlace();
-    syncDirectory(parentDirectory(paths.target));
+    discardOnFailure({&restored}, [&] {
+        TransformFile(source, restored.file(), key, control);
+        // An encoded file that changed meanwhile gave bytes of no single
+        // version of it: the earlier file at the target stays.
+        source.checkUnchangedSince(atStart);
+        source.close();
+        restored.finish();
+        control.checkStop();
+        restored.putInPlace();
+    });
+    restored.flushFolder();
 }
 
 }  // namespace anshou

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace anshou {
 
@@ -49,14 +50,23 @@ enum class RestoreRefusal {
 std::optional<RestoreRefusal> checkRestore(const RestorePaths& paths,
                                            const std::optional<AnswerKey>& key);
 
+// The files that an encoding which never ended left beside the question
+// file and its encoded file (see commitPair): its working files and the
+// earlier encoded file it kept aside. With any of them there, the pair under
+// the two names may not belong together; sorted by name.
+std::vector<std::filesystem::path> interruptedEncodingFiles(const RestorePaths& paths);
+
 // Writes the restored bytes to a new file beside the target, flushes it and
 // renames it over the target, so a failure at any point (a read error, a
 // full disk, a cancel) leaves whatever was at the target as it was (see
 // StagedFile for links, permissions and the new file's mode). Only
 // paths.atTarget is replaced: when another entry stands at the target by
 // then (or one appeared where there was none), nothing is replaced and
-// FileError(Rename, target, EEXIST) is thrown. Errors name the target, the
-// file the user knows of. Throws FileError or RunCancelled.
+// FileError(Rename, target, EEXIST) is thrown. An encoded file whose length,
+// modification or change time differs at the end from the start is
+// FileError(Changed, encoded). Errors name the target, the file the user
+// knows of, and list in leftBehind() any working file that could not be
+// removed. Throws FileError or RunCancelled.
 void RestoreFile(const RestorePaths& paths, const AnswerKey& key,
                  const RunControl& control = noRunControl());
 

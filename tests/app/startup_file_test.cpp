@@ -53,6 +53,7 @@ private slots:
 
     void noArgumentChangesNothing() {
         openStartupFiles(*make, *dialogs, {});
+        waitForCommand();
         QVERIFY(!make->openChild());
         QCOMPARE(makePath(), QString());
         QVERIFY(dialogs->messages.isEmpty());
@@ -68,6 +69,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, question);
         openStartupFiles(*make, *dialogs, {file(name.toUtf8().constData())});
+        waitForCommand();
         auto* rev = qobject_cast<RestoreWindow*>(make->openChild());
         QVERIFY(rev);
         QVERIFY(rev->isVisible());
@@ -116,6 +118,7 @@ private slots:
 
     void anyOtherFileIsChosenForEncoding() {
         openStartupFiles(*make, *dialogs, {file("letter.txt")});
+        waitForCommand();
         QVERIFY(!make->openChild());
         QCOMPARE(makePath(), dir->qfile(QStringLiteral("letter.txt")));
         QVERIFY(make->isEnabled());
@@ -126,6 +129,7 @@ private slots:
         const fs::path before = fs::current_path();
         fs::current_path(dir->path());
         openStartupFiles(*make, *dialogs, {"./sub/.././/letter.txt"});
+        waitForCommand();
         fs::current_path(before);
         // "." and doubled slashes go; ".." stays, since a link may stand before it.
         QCOMPARE(makePath(), dir->qfile(QStringLiteral("sub/../letter.txt")));
@@ -150,6 +154,7 @@ private slots:
         std::vector<std::string> given;
         for (const QString& a : arguments) given.push_back(QString(a).replace(u'$', folder).toStdString());
         openStartupFiles(*make, *dialogs, given);
+        waitForCommand();
         const QList<MessageCall> messages = dialogs->takeMessages();
         QCOMPARE(messages.size(), 1);
         for (const QString& part : shown)
@@ -165,6 +170,7 @@ private slots:
         writeBytes(latin1, "質問\r\n");
         writeBytes(dir->path() / std::string("caf\xef\xbf\xbd.mon"), "別の質問\r\n");
         openStartupFiles(*make, *dialogs, {latin1});
+        waitForCommand();
         const QList<MessageCall> messages = dialogs->takeMessages();
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages[0].text.contains(QStringLiteral("扱えない文字")));
@@ -195,6 +201,7 @@ private slots:
         std::vector<std::string> many;
         for (int i = 0; i < 40; ++i) many.push_back(file("letter.txt"));
         openStartupFiles(*make, *dialogs, many);
+        waitForCommand();
         const QList<MessageCall> messages = dialogs->takeMessages();
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].text.count(QStringLiteral("letter.txt")), 5);

@@ -91,4 +91,35 @@ TEST(CoresAsOrdinaryUser, FailWithTheFileAndTouchNothing) {
     }
 }
 
+TEST(CoresAsOrdinaryUser, ASharedStickyFolderRefusesAPairOfAnotherUserBeforeAnythingIsWritten) {
+    // In a folder like /tmp, the user's own encoded file beside another
+    // user's question file at mode 0666: that one may be written, but not
+    // renamed over, so the encoding must not begin (not fail after putting
+    // the encoded file in place).
+    const AnswerKey key = *BuildAnswerKey(u"k");
+    TempDir dir;
+    const fs::path folder = dir.file("shared");
+    fs::create_directory(folder);
+    fs::permissions(dir.path(), fs::perms(0755));
+    writeBytes(folder / "plan.doc", randomBytes(3000, 1));
+    writeBytes(folder / "plan.doc.mon", "earlier question\r\n");
+    writeBytes(folder / "plan.doc.qu1", randomBytes(3000, 2));
+    for (const char* name : {"plan.doc", "plan.doc.mon", "plan.doc.qu1"})
+        fs::permissions(folder / name, fs::perms(0666));
+    fs::permissions(folder, fs::perms(01777));
+    if (::geteuid() == 0 && ::chown((folder / "plan.doc.qu1").c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "cannot hand the encoded file to the ordinary user";
+    const auto before = folderContents(folder);
+
+    const ChildOutcome outcome = fileErrorInChild(becomeOrdinaryUser, [&] {
+        EncodeFile(folder / "plan.doc", {{u"q", u"k"}}, key);
+    });
+
+    EXPECT_TRUE(outcome.threw);
+    EXPECT_EQ(outcome.op, FileOp::Rename);
+    EXPECT_EQ(outcome.errorCode, EPERM);
+    EXPECT_EQ(fs::path(outcome.path), folder / "plan.doc.mon");
+    EXPECT_TRUE(folderContents(folder) == before);
+}
+
 }  // namespace

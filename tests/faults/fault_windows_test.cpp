@@ -229,7 +229,10 @@ private:
     std::unique_ptr<TempDir> dir;
 
     // The windows here are never shown: the button is pressed without a mouse.
-    static void click(QWidget* window, const char* name) { control<QPushButton>(window, name)->click(); }
+    static void click(QWidget* window, const char* name) {
+        control<QPushButton>(window, name)->click();
+        waitForCommand();
+    }
 
     void chooseAndClick(QWidget* window, const char* name, const fs::path& file) {
         dialogs->queueFile(qpath(file));
@@ -546,8 +549,9 @@ private slots:
             QVERIFY(!seen.messages.isEmpty());
             QCOMPARE(seen.messages.takeFirst().style, MessageStyle::YesNoCritical);  // the confirmation
         }
-        expectFailureShown(window.get(), seen, fileErrorText(FileError(FileOp(op), secret, errorCode)),
-                           MainWindow::normalCaption());
+        FileError expected(FileOp(op), secret, errorCode);
+        if (asked) expected.setBytesDone(zeroed);  // the message says how far the zeros reached
+        expectFailureShown(window.get(), seen, fileErrorText(expected), MainWindow::normalCaption());
         // The file stays, and a byte once zeroed stays zero.
         QVERIFY(readBytes(secret) == std::string(zeroed, '\0') + original.substr(zeroed));
         QCOMPARE(namesIn(scene.folder()), std::set<std::string>{"秘密.txt"});

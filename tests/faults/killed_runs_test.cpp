@@ -1,28 +1,25 @@
-// Runs killed with SIGKILL part way, in a forked child: in the middle of the
-// transform, and right before each flush and rename the run makes. Whatever
-// point the run reached, the earlier files are whole: the earlier pair (or
-// the earlier file at the restore target) byte for byte, or the whole new
-// one. The one mixed state is a kill between the encoding's two renames,
-// which leaves the new encoded file beside the earlier question file, with
-// the new questions in their working file.
-//
-// This program's own fdatasync, fsync and rename stand in front of the C
-// library's, count the calls and kill the process at the one asked for.
+// Encodings and restorations that fail or die at every step they take on the
+// disk: each write, flush, rename, link and unlink in turn fails with EIO, or
+// the process is killed there (SIGKILL, in a forked child). After a failure
+// the run saw, the earlier pair (or the earlier file at the restore target)
+// is there byte for byte, or the whole new one; after a kill, a whole pair
+// can be found under the pair's names or the names that
+// interruptedWritesBeside lists, and the files under the pair's names
+// restore to one of the two originals. Each case also runs on a file system
+// without unnamed files, hard links or exchanging renames.
 
 #include "answer_key.hpp"
 #include "encode_run.hpp"
 #include "fault_helpers.hpp"
 #include "file_io.hpp"
 #include "restore_run.hpp"
+#include "staged_file.hpp"
+#include "system_calls.hpp"
 #include "temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdio>
-#include <dlfcn.h>
 #include <functional>
-#include <map>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,61 +29,64 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int killAtStep = 0;  // 0: never
-int stepsTaken = 0;
+const std::vector<QuestionEntry> kNewEntries{{u"new question", u"k"}};
+const std::string kNewKey = "k";
+const std::string kEarlierKey = "e";
+const std::string kEarlierQuestions = "earlier question\r\n";
+const std::string kNewQuestions = "new question\r\n";
 
-void step() {
-    if (++stepsTaken == killAtStep) ::raise(SIGKILL);
+AnswerKey keyOf(const std::string& text) {
+    return AnswerKey(std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
-template <typename F>
-F real(const char* name) {
-    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
-}
-
-}  // namespace
-
-extern "C" int fdatasync(int fd) {
-    step();
-    static const auto next = real<int (*)(int)>("fdatasync");
-    return next(fd);
-}
-
-extern "C" int fsync(int fd) {
-    step();
-    static const auto next = real<int (*)(int)>("fsync");
-    return next(fd);
-}
-
-extern "C" int rename(const char* from, const char* to) noexcept {
-    step();
-    static const auto next = real<int (*)(const char*, const char*)>("rename");
-    return next(from, to);
-}
-
-namespace {
-
-const std::vector<QuestionEntry> kEntries{{u"new question", u"k"}};
-const std::string kKey = "k";
-
-// Where the child is killed: before step n of the run (counted from 1), or,
-// with n = 0, right after the transform's first block.
-struct KillPoint {
+// What the file system lacks in a variant.
+struct Variant {
     const char* name;
-    int step;
+    std::vector<calls::Feature> missing;
+};
+const Variant kVariants[] = {
+    {"all features", {}},
+    {"named working files, no hard links", {calls::Feature::UnnamedFiles, calls::Feature::HardLinks}},
+    {"no hard links, no exchange",
+     {calls::Feature::UnnamedFiles, calls::Feature::HardLinks, calls::Feature::Exchange}},
 };
 
-// Runs work in a child that dies at the point; false if it did not die there.
-bool killedAt(const KillPoint& point, const std::function<void(const RunControl&)>& work) {
+void applyVariant(const Variant& variant) {
+    calls::reset();
+    for (const auto feature : variant.missing)
+        calls::refuse(feature, feature == calls::Feature::Exchange ? EINVAL : EPERM);
+}
+
+struct EncodingFolder {
+    TempDir dir;
+    fs::path chosen = dir.file("plan.doc");
+    std::string original = randomBytes(kBlockSize + 11, 6);  // two blocks: a step between them
+    std::string earlierOriginal = randomBytes(5000, 7);
+    EncodingFolder() {
+        writeBytes(chosen, original);
+        writeBytes(dir.file("plan.doc.mon"), kEarlierQuestions);
+        writeBytes(dir.file("plan.doc.qu1"), xorWith(earlierOriginal, kEarlierKey));
+    }
+    std::string newEncoded() const { return xorWith(original, kNewKey); }
+    std::string earlierEncoded() const { return xorWith(earlierOriginal, kEarlierKey); }
+
+    // Restores the pair under its own names with the answers of the pair
+    // its question file belongs to; the restored bytes.
+    std::string restoredFromThePair() const {
+        const bool isNew = readBytes(dir.file("plan.doc.mon")) == kNewQuestions;
+        RestoreFile(ResolveRestorePaths(dir.file("plan.doc.mon")), keyOf(isNew ? kNewKey : kEarlierKey));
+        return readBytes(chosen);
+    }
+};
+
+// Runs work in a child killed at step n; false when the run ended first.
+bool killedAtStep(int n, const Variant& variant, const std::function<void()>& work) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        stepsTaken = 0;  // counted in this child only
-        killAtStep = point.step;
-        const RunControl control({}, [](std::uint64_t, std::uint64_t) {
-            if (killAtStep == 0) ::raise(SIGKILL);
-        });
+        applyVariant(variant);
+        calls::killAtStep(n);
         try {
-            work(control);
+            work();
         } catch (...) {
             ::_exit(3);
         }
@@ -94,94 +94,133 @@ bool killedAt(const KillPoint& point, const std::function<void(const RunControl&
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) ADD_FAILURE() << "the run failed at step " << n;
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-}
-
-// The bytes of the one working file left beside output, if any.
-std::string leftBeside(const fs::path& folder, const std::string& output) {
-    std::string bytes;
-    int found = 0;
-    for (const auto& name : namesIn(folder))
-        if (name.rfind(output + ".writing-", 0) == 0) {
-            bytes = readBytes(folder / name);
-            ++found;
-        }
-    return found == 1 ? bytes : "(" + std::to_string(found) + " working files)";
 }
 
 }  // namespace
 
-TEST(KilledRuns, AnEncodingKilledAnywhereLeavesAWholePair) {
-    // The run's steps: flush of the question file, flush of the encoded file,
-    // rename of the encoded file, rename of the question file, folder flush.
-    enum class Left { EarlierPair, NewEncodedEarlierQuestions, NewPair };
-    const std::pair<KillPoint, Left> points[] = {
-        {{"in the transform", 0}, Left::EarlierPair},
-        {{"before the question file's flush", 1}, Left::EarlierPair},
-        {{"before the encoded file's flush", 2}, Left::EarlierPair},
-        {{"before the first rename", 3}, Left::EarlierPair},
-        {{"between the two renames", 4}, Left::NewEncodedEarlierQuestions},
-        {{"before the folder's flush", 5}, Left::NewPair},
-    };
-    for (const auto& [point, left] : points) {
-        SCOPED_TRACE(point.name);
-        TempDir dir;
-        const fs::path chosen = dir.file("plan.doc");
-        const std::string original = randomBytes(3 * kBlockSize + 11, 6);
-        writeBytes(chosen, original);
-        writeBytes(dir.file("plan.doc.mon"), "earlier question\r\n");
-        writeBytes(dir.file("plan.doc.qu1"), randomBytes(5000, 7));
-        const auto before = folderContents(dir.path());
-        const AnswerKey key(std::vector<std::uint8_t>(kKey.begin(), kKey.end()));
+TEST(FailedRuns, AnEncodingFailedAtAnyStepKeepsOnePairWhole) {
+    for (const auto& variant : kVariants) {
+        int failures = 0;
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(std::string(variant.name) + ", step " + std::to_string(n));
+            EncodingFolder folder;
+            applyVariant(variant);
+            calls::failStep(n, EIO);
+            std::optional<FileError> failure;
+            try {
+                EncodeFile(folder.chosen, kNewEntries, keyOf(kNewKey));
+            } catch (const FileError& error) {
+                failure = error;
+            }
+            const bool reached = calls::stepsTaken() >= n;
+            calls::reset();
+            if (!reached) break;  // the run took fewer steps: every one was tried
 
-        ASSERT_TRUE(killedAt(point, [&](const RunControl& c) { EncodeFile(chosen, kEntries, key, c); }));
-
-        const auto after = folderContents(dir.path());
-        EXPECT_TRUE(after.at("plan.doc") == original);
-        const std::string newEncoded = xorWith(original, kKey);
-        switch (left) {
-        case Left::EarlierPair:
-            EXPECT_EQ(after.at("plan.doc.mon"), before.at("plan.doc.mon"));
-            EXPECT_TRUE(after.at("plan.doc.qu1") == before.at("plan.doc.qu1"));
-            break;
-        case Left::NewEncodedEarlierQuestions:
-            EXPECT_EQ(after.at("plan.doc.mon"), before.at("plan.doc.mon"));
-            EXPECT_TRUE(after.at("plan.doc.qu1") == newEncoded);
-            EXPECT_EQ(leftBeside(dir.path(), "plan.doc.mon"), "new question\r\n");
-            break;
-        case Left::NewPair:
-            EXPECT_EQ(after.at("plan.doc.mon"), "new question\r\n");
-            EXPECT_TRUE(after.at("plan.doc.qu1") == newEncoded);
-            EXPECT_EQ(after.size(), 3u);
-            break;
+            auto after = folderContents(folder.dir.path());
+            ASSERT_TRUE(after.at("plan.doc") == folder.original);
+            const bool newPair = !failure || failure->op() == FileOp::InPlaceUnconfirmed;
+            if (newPair) {
+                EXPECT_EQ(after.at("plan.doc.mon"), kNewQuestions);
+                EXPECT_TRUE(after.at("plan.doc.qu1") == folder.newEncoded());
+            } else {
+                ++failures;
+                EXPECT_EQ(after.at("plan.doc.mon"), kEarlierQuestions);
+                EXPECT_TRUE(after.at("plan.doc.qu1") == folder.earlierEncoded());
+            }
+            // Nothing else stays that the user was not told of.
+            std::set<std::string> told;
+            if (failure)
+                for (const auto& left : failure->leftBehind()) told.insert(left.filename().string());
+            // A run that succeeded may leave the earlier encoded file beside
+            // when it cannot be removed; loading the question file names it.
+            if (!failure)
+                for (const auto& left : interruptedWritesBeside(folder.dir.file("plan.doc.qu1")))
+                    told.insert(left.filename().string());
+            for (const auto& [name, bytes] : after)
+                if (name != "plan.doc" && name != "plan.doc.mon" && name != "plan.doc.qu1")
+                    EXPECT_TRUE(told.count(name)) << "left without a word: " << name;
+            EXPECT_TRUE(folder.restoredFromThePair() == (newPair ? folder.original : folder.earlierOriginal));
         }
+        EXPECT_GT(failures, 5) << variant.name;
     }
 }
 
-TEST(KilledRuns, ARestorationKilledAnywhereLeavesTheEarlierFileOrTheRestoredOne) {
-    // The run's steps: flush of the restored file, its rename, folder flush.
-    const std::pair<KillPoint, bool> points[] = {
-        {{"in the transform", 0}, false},
-        {{"before the flush", 1}, false},
-        {{"before the rename", 2}, false},
-        {{"before the folder's flush", 3}, true},
-    };
-    for (const auto& [point, restored] : points) {
-        SCOPED_TRACE(point.name);
-        TempDir dir;
-        const std::string original = randomBytes(3 * kBlockSize + 5, 8);
-        writeBytes(dir.file("data.bin.mon"), "q\r\n");
-        writeBytes(dir.file("data.bin.qu1"), xorWith(original, kKey));
-        writeBytes(dir.file("data.bin"), "the only copy of a newer file");
-        const RestorePaths paths = ResolveRestorePaths(dir.file("data.bin.mon"));
-        const AnswerKey key(std::vector<std::uint8_t>(kKey.begin(), kKey.end()));
+TEST(FailedRuns, TheSecondRenameRefusedPutsTheEarlierEncodedFileBack) {
+    // What a sticky folder did before its owner check: the first rename
+    // passes, the second fails.
+    for (const auto& variant : kVariants) {
+        SCOPED_TRACE(variant.name);
+        EncodingFolder folder;
+        applyVariant(variant);
+        calls::failRenamesOnto("plan.doc.mon", EPERM);
+        EXPECT_THROW(EncodeFile(folder.chosen, kNewEntries, keyOf(kNewKey)), FileError);
+        calls::reset();
+        EXPECT_EQ(readBytes(folder.dir.file("plan.doc.mon")), kEarlierQuestions);
+        EXPECT_TRUE(readBytes(folder.dir.file("plan.doc.qu1")) == folder.earlierEncoded());
+        EXPECT_EQ(namesIn(folder.dir.path()).size(), 3u);
+    }
+}
 
-        ASSERT_TRUE(killedAt(point, [&](const RunControl& c) { RestoreFile(paths, key, c); }));
+TEST(KilledRuns, AnEncodingKilledAtAnyStepLeavesAWholePairThatCanBeFound) {
+    for (const auto& variant : kVariants) {
+        int kills = 0;
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(std::string(variant.name) + ", step " + std::to_string(n));
+            EncodingFolder folder;
+            if (!killedAtStep(n, variant, [&] { EncodeFile(folder.chosen, kNewEntries, keyOf(kNewKey)); }))
+                break;
+            ++kills;
+            const auto after = folderContents(folder.dir.path());
+            ASSERT_TRUE(after.at("plan.doc") == folder.original);
+            // Every file that holds a question file or an encoded file, by
+            // the names the tool looks at.
+            auto holds = [&](const char* output, const std::string& bytes) {
+                std::vector<fs::path> names = interruptedWritesBeside(folder.dir.file(output));
+                names.push_back(folder.dir.file(output));
+                for (const auto& name : names)
+                    if (fs::exists(name) && readBytes(name) == bytes) return true;
+                return false;
+            };
+            const bool earlierPair = holds("plan.doc.mon", kEarlierQuestions) &&
+                                     holds("plan.doc.qu1", folder.earlierEncoded());
+            const bool newPair = holds("plan.doc.mon", kNewQuestions) && holds("plan.doc.qu1", folder.newEncoded());
+            EXPECT_TRUE(earlierPair || newPair);
+            // The pair's own names: whole, or the earlier question file with
+            // the new encoded file while the earlier one waits beside it.
+            const std::string mon = after.at("plan.doc.mon");
+            const std::string qu1 = after.count("plan.doc.qu1") ? after.at("plan.doc.qu1") : "(none)";
+            if (mon == kNewQuestions) {
+                EXPECT_TRUE(qu1 == folder.newEncoded());
+                EXPECT_TRUE(folder.restoredFromThePair() == folder.original);
+            } else if (qu1 == folder.earlierEncoded()) {
+                EXPECT_TRUE(folder.restoredFromThePair() == folder.earlierOriginal);
+            } else {
+                EXPECT_FALSE(interruptedWritesBeside(folder.dir.file("plan.doc.qu1")).empty());
+            }
+        }
+        EXPECT_GT(kills, 5) << variant.name;
+    }
+}
 
-        if (restored)
-            EXPECT_TRUE(readBytes(dir.file("data.bin")) == original);
-        else
-            EXPECT_EQ(readBytes(dir.file("data.bin")), "the only copy of a newer file");
-        EXPECT_TRUE(readBytes(dir.file("data.bin.qu1")) == xorWith(original, kKey));
+TEST(KilledRuns, ARestorationKilledAtAnyStepLeavesTheEarlierFileOrTheRestoredOne) {
+    for (const auto& variant : kVariants) {
+        int kills = 0;
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(std::string(variant.name) + ", step " + std::to_string(n));
+            TempDir dir;
+            const std::string original = randomBytes(kBlockSize + 5, 8);
+            writeBytes(dir.file("data.bin.mon"), "q\r\n");
+            writeBytes(dir.file("data.bin.qu1"), xorWith(original, kNewKey));
+            writeBytes(dir.file("data.bin"), "the only copy of a newer file");
+            const RestorePaths paths = ResolveRestorePaths(dir.file("data.bin.mon"));
+            if (!killedAtStep(n, variant, [&] { RestoreFile(paths, keyOf(kNewKey)); })) break;
+            ++kills;
+            const std::string target = readBytes(dir.file("data.bin"));
+            EXPECT_TRUE(target == original || target == "the only copy of a newer file");
+            EXPECT_TRUE(readBytes(dir.file("data.bin.qu1")) == xorWith(original, kNewKey));
+        }
+        EXPECT_GT(kills, 3) << variant.name;
     }
 }

@@ -91,8 +91,9 @@ private slots:
             << bytes("\x8D\x44\x82\rq2\r\n") << QStringList{QStringLiteral("好・"), "q2"};
         QTest::newRow("invalid trail byte")
             << bytes("\x81\x7Fq\r\nq2\r\n") << QStringList{QStringLiteral("・q"), "q2"};
-        QTest::newRow("NUL bytes") << bytes("a\0b\r\n\0\r\n", 7)
-                                   << QStringList{QString::fromUtf16(u"a\0b", 3), QString(1, QChar(0))};
+        // A NUL would end the shown text: the whole line shows, the NUL as ␀.
+        QTest::newRow("NUL bytes") << bytes("nul\0inside\r\n\0\r\n", 13)
+                                   << QStringList{QStringLiteral("nul␀inside"), QStringLiteral("␀")};
 
         // 10 MB of "漢" with no line end at all.
         QByteArray longLine;
@@ -109,6 +110,21 @@ private slots:
         QTest::newRow("100,000 lines") << manyLines << many;
     }
 
+    void namesTheFilesOfAnInterruptedEncoding() {
+        writeBytes(dir->file("shape.mon"), "q\r\n");
+        writeBytes(dir->file("shape.qu1"), "new encoded");
+        writeBytes(dir->file("shape.mon.writing-Ab3"), "new q\r\n");
+        writeBytes(dir->file("shape.qu1.earlier-Zx9"), "earlier encoded");
+        dialogs->queueFile(dir->qfile(QStringLiteral("shape.mon")));
+        control<QPushButton>("Command1")->click();
+        const auto shown = dialogs->takeMessages();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown[0].text.contains(dir->qfile(QStringLiteral("shape.mon.writing-Ab3"))));
+        QVERIFY(shown[0].text.contains(dir->qfile(QStringLiteral("shape.qu1.earlier-Zx9"))));
+        // The walk starts all the same: the user decides.
+        QCOMPARE(number(), QStringLiteral("問題 1"));
+    }
+
     void walksAndRestores() {
         QFETCH(QByteArray, file);
         QFETCH(QStringList, questions);
@@ -118,6 +134,7 @@ private slots:
 
         dialogs->queueFile(dir->qfile(QStringLiteral("shape.mon")));
         control<QPushButton>("Command1")->click();
+        waitForCommand();
         // The first question is painted as the user would see it.
         QVERIFY(!window->grab().isNull());
 
@@ -129,12 +146,14 @@ private slots:
             const auto& [answer, answerBytes] = kAnswers[i % std::size(kAnswers)];
             control<QLineEdit>("Text1")->setText(answer);
             confirm->click();
+            waitForCommand();
             key += answerBytes;
         }
         QCOMPARE(number(), QStringLiteral("問題終了"));
         QVERIFY(!confirm->isEnabled());
 
         control<QPushButton>("Command3")->click();
+        waitForCommand();
         const auto shown = dialogs->takeMessages();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text, QStringLiteral("正常終了しました。"));
@@ -155,7 +174,9 @@ private slots:
         writeBytes(dir->file("earlier.mon"), "q1\r\nq2\r\n");
         dialogs->queueFile(dir->qfile(QStringLiteral("earlier.mon")));
         control<QPushButton>("Command1")->click();
+        waitForCommand();
         control<QPushButton>("Command2")->click();
+        waitForCommand();
         const fs::path large = dir->file("large.mon");
         QString expected;
         if (overTheLimit) {
@@ -172,6 +193,7 @@ private slots:
         const auto load = [&] {
             dialogs->queueFile(pathToQString(large));
             control<QPushButton>("Command1")->click();
+            waitForCommand();
             const auto shown = dialogs->takeMessages();
             if (shown.size() != 1) return QStringLiteral("%1 messages").arg(shown.size());
             if (shown[0].text != expected) return QStringLiteral("message: ") + shown[0].text;

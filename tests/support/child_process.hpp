@@ -23,6 +23,7 @@ struct ChildOutcome {
     FileOp op = FileOp::Open;
     int errorCode = 0;
     char path[4096] = {};
+    std::int64_t bytesDone = -1;  // -1: the error said nothing of it
 };
 
 // In the child: writes past bytes fail with EFBIG instead of raising SIGXFSZ.
@@ -109,6 +110,7 @@ inline ChildOutcome fileErrorInChild(const std::function<void()>& setUp,
             outcome.threw = true;
             outcome.op = error.op();
             outcome.errorCode = error.errorCode();
+            if (error.bytesDone()) outcome.bytesDone = static_cast<std::int64_t>(*error.bytesDone());
             std::strncpy(outcome.path, error.path().c_str(), sizeof outcome.path - 1);
         }
         return std::string(reinterpret_cast<const char*>(&outcome), sizeof outcome);

@@ -16,14 +16,20 @@ namespace {
 std::atomic<dev_t> slowDevice{0};
 std::atomic<ino_t> slowInode{0};
 std::atomic<long> pauseMs{0};
+std::atomic<bool> stalled{false};
+std::atomic<int> callsStalled{0};
 
 void pauseIfSlow(int fd) {
     const long pause = pauseMs.load();
     if (pause <= 0) return;
     struct stat status{};
     if (::fstat(fd, &status) != 0) return;
-    if (status.st_ino == slowInode.load() && status.st_dev == slowDevice.load())
-        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    if (status.st_ino != slowInode.load() || status.st_dev != slowDevice.load()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    if (!stalled.load()) return;
+    ++callsStalled;
+    while (stalled.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    --callsStalled;
 }
 
 }  // namespace
@@ -37,7 +43,20 @@ SlowFile::SlowFile(const std::filesystem::path& path, std::chrono::milliseconds 
 }
 
 SlowFile::~SlowFile() {
+    stalled = false;
     pauseMs = 0;
+}
+
+void SlowFile::stall() {
+    stalled = true;
+}
+
+bool SlowFile::callStalled() const {
+    return callsStalled.load() > 0;
+}
+
+void SlowFile::release() {
+    stalled = false;
 }
 
 }  // namespace anshou::testing

@@ -16,6 +16,11 @@ public:
     // renamed or newly opened handle counts too) first sleeps for pause.
     SlowFile(const std::filesystem::path& path, std::chrono::milliseconds pause);
     ~SlowFile();
+    // A device that stops answering: from now on every call on the file
+    // waits (after its pause) until release().
+    void stall();
+    bool callStalled() const;  // a call is waiting now
+    void release();
     SlowFile(const SlowFile&) = delete;
     SlowFile& operator=(const SlowFile&) = delete;
 };

@@ -2,6 +2,8 @@
 // Finding and working the controls of a window the way the window tests do:
 // by the object names the layout gives them.
 
+#include "command_gate.hpp"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPushButton>
@@ -21,8 +23,23 @@ T* control(QWidget* window, const char* name) {
     return found;
 }
 
-// A mouse click on the named button, as the user makes it.
+// Runs go on after the click that starts them; this waits, turning the event
+// loop, until the command under way (its run and the steps after it) has
+// ended. The limit is generous: a loaded machine is slow, not wrong.
+inline void waitForCommand() {
+    if (!commandUnderWay()) return;  // a command that ran inside the click
+    if (!QTest::qWaitFor([] { return !commandUnderWay(); }, 300000)) qFatal("a command never ended");
+}
+
+// A mouse click on the named button, as the user makes it, and the command
+// it starts followed to its end.
 inline void click(QWidget* window, const char* name) {
+    QTest::mouseClick(control<QPushButton>(window, name), Qt::LeftButton);
+    waitForCommand();
+}
+
+// The click alone, for a click made while a run is under way.
+inline void press(QWidget* window, const char* name) {
     QTest::mouseClick(control<QPushButton>(window, name), Qt::LeftButton);
 }
 

@@ -2,9 +2,9 @@
 // While a run is under way the window's caption says so and the cursor
 // waits; both return to normal when the run ends, however it ends.
 
+#include <QPointer>
 #include <QString>
-
-class QWidget;
+#include <QWidget>
 
 namespace anshou {
 
@@ -16,7 +16,7 @@ public:
     BusyCaption& operator=(const BusyCaption&) = delete;
 
 private:
-    QWidget* window_;
+    QPointer<QWidget> window_;  // may go first when the program quits mid-run
     QString normalCaption_;
 };
 

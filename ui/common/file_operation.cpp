@@ -7,13 +7,13 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QEventLoop>
-#include <QPointer>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <atomic>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <new>
@@ -24,37 +24,36 @@ namespace anshou {
 
 namespace {
 
-// A run shorter than this shows nothing but its caption and cursor.
-constexpr int kDialogDelayMs = 500;
-// How often the bar follows the bytes done.
-constexpr int kProgressPollMs = 100;
+// How often the dialog follows the bytes done and the run looks at its clock.
+constexpr int kPollMs = 100;
 
 struct KindTexts {
     QString title;
     QString text;
     bool cancellable;
+    bool flushes;              // ends with its data flushed to the disk
     QString cancelledMessage;  // empty: the result itself tells of the stop
 };
 
 KindTexts textsOf(RunKind kind) {
     switch (kind) {
     case RunKind::Encoding:
-        return {QStringLiteral("暗証化"), QStringLiteral("ファイルを暗証化しています。"), true,
+        return {QStringLiteral("暗証化"), QStringLiteral("ファイルを暗証化しています。"), true, true,
                 QStringLiteral("暗証化をキャンセルしました。")};
     case RunKind::Restoration:
-        return {QStringLiteral("復元"), QStringLiteral("ファイルを復元しています。"), true,
+        return {QStringLiteral("復元"), QStringLiteral("ファイルを復元しています。"), true, true,
                 QStringLiteral("復元をキャンセルしました。")};
     case RunKind::Comparison:
-        return {QStringLiteral("照合"), QStringLiteral("ファイルを照合しています。"), true, QString()};
+        return {QStringLiteral("照合"), QStringLiteral("ファイルを照合しています。"), true, false, QString()};
     case RunKind::Obliteration:
         return {QStringLiteral("ファイルの抹殺"),
                 QStringLiteral("ファイルをゼロで上書きしています。") + u'\n' +
                     QStringLiteral("上書きしたデータは元に戻せないため、途中で止めることはできません。"),
-                false, QString()};
+                false, true, QString()};
     case RunKind::Other:
         break;
     }
-    return {QStringLiteral("処理中"), QStringLiteral("ファイルを処理しています。"), false, QString()};
+    return {QStringLiteral("処理中"), QStringLiteral("ファイルを処理しています。"), false, false, QString()};
 }
 
 bool isUserInput(QEvent::Type type) {
@@ -88,62 +87,79 @@ bool isUserInput(QEvent::Type type) {
     }
 }
 
-// One run: the work on a thread of its own, and on the user-interface
-// thread an event loop that keeps the windows painting while nothing but
-// the progress dialog takes input.
-class BackgroundRun : public QObject {
+bool isInside(QObject* watched, QObject* ancestor) {
+    if (!ancestor) return false;
+    if (auto* window = qobject_cast<QWindow*>(watched)) {
+        auto* widget = qobject_cast<QWidget*>(ancestor);
+        return widget && window == widget->windowHandle();
+    }
+    for (QObject* object = watched; object; object = object->parent())
+        if (object == ancestor) return true;
+    return false;
+}
+
+QString timeLeftText(std::chrono::seconds left) {
+    if (left.count() < 60) return QStringLiteral("残り約 ") + QString::number(std::max<qint64>(1, left.count())) + QStringLiteral(" 秒");
+    return QStringLiteral("残り約 ") + QString::number((left.count() + 59) / 60) + QStringLiteral(" 分");
+}
+
+class FileRun;
+FileRun* currentRun = nullptr;
+
+// One run: the work on a thread of its own; on the user-interface thread a
+// timer that follows its progress, and a queued call when it has ended. It
+// belongs to its window, so a window deleted mid-run (the program quitting)
+// stops the work where it may and waits for it.
+class FileRun : public QObject {
 public:
-    BackgroundRun(QWidget* window, const KindTexts& texts, const FileWork& work)
-        : window_(window->window()), texts_(texts),
-          dialog_(std::make_unique<RunProgressDialog>(window_, texts.title, texts.text, texts.cancellable)) {
+    FileRun(QWidget* window, DialogService& dialogs, const RunRequest& request, FileWork work,
+            RunContinuation then)
+        : QObject(window->window()), window_(window), topLevel_(window->window()), dialogs_(dialogs),
+          request_(request), texts_(textsOf(request.kind)), then_(std::move(then)),
+          busy_(std::make_unique<BusyCaption>(window, request.runningCaption.isEmpty() ? window->windowTitle()
+                                                                                       : request.runningCaption)),
+          dialog_(new RunProgressDialog(topLevel_, texts_.title, texts_.text, request.fileName, texts_.cancellable)),
+          started_(runTiming().now()) {
+        currentRun = this;
         QCoreApplication::instance()->installEventFilter(this);
-        connect(dialog_.get(), &RunProgressDialog::stopRequested, this, &BackgroundRun::requestStop);
-        showTimer_.setSingleShot(true);
-        connect(&showTimer_, &QTimer::timeout, this, &BackgroundRun::showDialog);
-        showTimer_.start(kDialogDelayMs);
-        connect(&pollTimer_, &QTimer::timeout, this, &BackgroundRun::followProgress);
-        pollTimer_.start(kProgressPollMs);
-        worker_ = std::jthread([this, &work](std::stop_token stop) { runWork(work, std::move(stop)); });
+        connect(dialog_, &RunProgressDialog::stopRequested, this, &FileRun::requestStop);
+        connect(&poll_, &QTimer::timeout, this, &FileRun::look);
+        poll_.start(kPollMs);
+        worker_ = std::jthread([this, work = std::move(work)](std::stop_token stop) { runWork(work, std::move(stop)); });
     }
 
-    ~BackgroundRun() override {
+    ~FileRun() override {
+        if (currentRun == this) currentRun = nullptr;
         QCoreApplication::instance()->removeEventFilter(this);
-        // Reached early only through an exception on this side: stop where
-        // the work may stop, and wait for it in any case.
+        // Reached before the end only when the window goes (the program
+        // quits): stop where the work may stop, and wait for it in any case.
         if (worker_.joinable()) {
             if (texts_.cancellable) worker_.request_stop();
             worker_.join();
         }
+        delete dialog_.data();
     }
 
-    // Turns the event loop until the work has ended, then rethrows its failure.
-    void wait() {
-        while (!finished_.load(std::memory_order_acquire)) {
-            loop_.exec();
-            if (!finished_.load(std::memory_order_acquire)) {
-                // Only an application that quits ends this loop early; its
-                // loops no longer run, so stop where we may and wait here.
-                closeRequested_ = true;
-                requestStop();
-                break;
-            }
-        }
-        worker_.join();
-        if (failure_) std::rethrow_exception(failure_);
+    void closeWhenEnded(const std::vector<QPointer<QWidget>>& windows) {
+        for (const auto& window : windows) closing_.push_back(window);
+        requestStop();
     }
-
-    bool closeRequested() const { return closeRequested_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Close && watched == window_) {
+        if (event->type() == QEvent::Close && watched == topLevel_) {
             // Never a half-written file: stop the run (or let it end), close after.
-            closeRequested_ = true;
-            requestStop();
+            closeWhenEnded({topLevel_});
             event->ignore();
             return true;
         }
-        return isUserInput(event->type()) && !inDialog(watched);
+        if (!isUserInput(event->type()) || isInside(watched, dialog_)) return false;
+        // A box the run puts up (the device does not answer) takes input.
+        if (isInside(watched, QApplication::activeModalWidget())) return false;
+        if (event->type() == QEvent::KeyPress && isInside(watched, topLevel_) &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            requestStop();
+        return true;
     }
 
 private:
@@ -157,94 +173,161 @@ private:
         } catch (...) {
             failure_ = std::current_exception();
         }
-        finished_.store(true, std::memory_order_release);
-        QMetaObject::invokeMethod(this, [this] { loop_.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { end(); }, Qt::QueuedConnection);
     }
 
-    // The dialog, its controls, its window, and objects of its own such as
-    // the shortcut that makes Escape cancel.
-    bool inDialog(QObject* watched) const {
-        if (auto* window = qobject_cast<QWindow*>(watched)) return window == dialog_->windowHandle();
-        for (QObject* object = watched; object; object = object->parent())
-            if (object == dialog_.get()) return true;
-        return false;
+    std::chrono::milliseconds elapsedSince(std::chrono::steady_clock::time_point from) const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(runTiming().now() - from);
     }
 
-    void showDialog() {
-        followProgress();
-        dialog_->show();
-        // The dialog takes clicks, so the arrow comes back beside the hourglass.
-        QApplication::changeOverrideCursor(QCursor(Qt::BusyCursor));
-    }
-
-    void followProgress() {
-        dialog_->setProgress(done_.load(std::memory_order_relaxed), total_.load(std::memory_order_relaxed));
+    // Each tick: the dialog once the run is long enough, its figures, and
+    // a device that does not answer a stop request.
+    void look() {
+        if (!dialog_) return;
+        const RunTiming& timing = runTiming();
+        const std::uint64_t done = done_.load(std::memory_order_relaxed);
+        const std::uint64_t total = total_.load(std::memory_order_relaxed);
+        const auto elapsed = elapsedSince(started_);
+        if (!stopping_) {
+            std::optional<std::chrono::seconds> left;
+            if (elapsed >= timing.timeLeftAfter && done > 0 && total > done)
+                left = std::chrono::seconds(static_cast<qint64>(
+                    std::chrono::duration<double>(elapsed).count() * double(total - done) / double(done)));
+            const bool flushing = texts_.flushes && total > 0 && done == total;
+            dialog_->setProgress(done, total, flushing, left ? timeLeftText(*left) : QString());
+        }
+        if (!dialog_->isVisible() && elapsed >= timing.dialogDelay) {
+            dialog_->show();
+            // The dialog takes clicks, so the arrow comes back beside the hourglass.
+            QApplication::changeOverrideCursor(QCursor(Qt::BusyCursor));
+        }
+        if (stopping_ && !askedToLeave_ && elapsedSince(stopAsked_) >= timing.stallAfter) offerToLeave();
     }
 
     void requestStop() {
-        if (!texts_.cancellable) return;
+        if (!texts_.cancellable || stopping_) return;
+        stopping_ = true;
+        stopAsked_ = runTiming().now();
         worker_.request_stop();
-        dialog_->showStopping();
+        if (dialog_) dialog_->showStopping();
     }
 
-    QWidget* const window_;
+    void offerToLeave() {
+        askedToLeave_ = true;
+        QString text = QStringLiteral("キャンセルしましたが、") +
+                       (request_.fileName.isEmpty() ? QStringLiteral("ファイル")
+                                                    : QStringLiteral("「") + request_.fileName + QStringLiteral("」")) +
+                       QStringLiteral("のある装置が応答しないため、処理が止まりません。") + u'\n' +
+                       QStringLiteral("このまま待つか、プログラムを終了できます。");
+        if (!request_.workingFiles.isEmpty()) {
+            text += u'\n' + QStringLiteral("終了すると、次の作業ファイルが残ることがあります（元のファイルはそのままです）：");
+            for (const QString& file : request_.workingFiles) text += u'\n' + file;
+        }
+        text += QStringLiteral("\n\n") + QStringLiteral("プログラムを終了しますか？");
+        inBox_ = true;
+        const int answer = dialogs_.ShowMessage(topLevel_, text, MessageStyle::YesNoCritical);
+        inBox_ = false;
+        if (answer == kAnswerYes) {
+            if (runTiming().leave) runTiming().leave();
+            else std::_Exit(EXIT_FAILURE);
+            return;
+        }
+        if (endPending_) end();
+    }
+
+    void end() {
+        // The run ended while the box about a hanging device was up: the
+        // end is taken once that box is answered.
+        if (inBox_) {
+            endPending_ = true;
+            return;
+        }
+        poll_.stop();
+        worker_.join();
+        QCoreApplication::instance()->removeEventFilter(this);
+        if (currentRun == this) currentRun = nullptr;
+        delete dialog_.data();
+        busy_.reset();
+        const bool closing = !closing_.empty();
+        const std::optional<QString> failure = failureText(closing);
+        // The command lasts until its continuation has returned (hold_).
+        if (closing) {
+            // Closed from the event loop, as any close is; no message follows.
+            for (const auto& window : closing_)
+                if (window) QMetaObject::invokeMethod(window, [window] { window->close(); }, Qt::QueuedConnection);
+        } else {
+            if (failure && !failure->isEmpty() && window_)
+                dialogs_.ShowMessage(window_, *failure, MessageStyle::OkOnly);
+            if (then_ && window_) then_(!failure);
+        }
+        deleteLater();
+    }
+
+    // Set when the run did not end; empty shows nothing.
+    std::optional<QString> failureText(bool closing) const {
+        if (!failure_) return std::nullopt;
+        try {
+            std::rethrow_exception(failure_);
+        } catch (const FileError& error) {
+            return fileErrorText(error);
+        } catch (const RunCancelled&) {
+            // A stop asked for by closing the window needs no message.
+            return closing ? QString() : texts_.cancelledMessage;
+        } catch (const std::bad_alloc&) {
+            return QStringLiteral("メモリが足りないため、処理を続けられませんでした。");
+        } catch (const std::exception& error) {
+            return QStringLiteral("予期しないエラーのため、処理を続けられませんでした。（") +
+                   QString::fromLocal8Bit(error.what()) + QStringLiteral("）");
+        } catch (...) {
+        }
+        return QStringLiteral("予期しないエラーのため、処理を続けられませんでした。");
+    }
+
+    QPointer<QWidget> window_;
+    QWidget* const topLevel_;
+    DialogService& dialogs_;
+    const RunRequest request_;
     const KindTexts texts_;
-    std::unique_ptr<RunProgressDialog> dialog_;
-    QEventLoop loop_;
-    QTimer showTimer_;
-    QTimer pollTimer_;
-    bool closeRequested_ = false;
+    RunContinuation then_;
+    const CommandHold hold_;
+    std::unique_ptr<BusyCaption> busy_;
+    QPointer<RunProgressDialog> dialog_;
+    QTimer poll_;
+    const std::chrono::steady_clock::time_point started_;
+    std::chrono::steady_clock::time_point stopAsked_;
+    bool stopping_ = false;
+    bool askedToLeave_ = false;
+    bool inBox_ = false;
+    bool endPending_ = false;
+    std::vector<QPointer<QWidget>> closing_;
     std::atomic<std::uint64_t> done_{0};
     std::atomic<std::uint64_t> total_{0};
-    std::atomic<bool> finished_{false};
-    std::exception_ptr failure_;
-    std::jthread worker_;  // last: it uses everything above
+    std::exception_ptr failure_;  // written by the worker before its queued end
+    std::jthread worker_;         // last: it uses everything above
 };
 
 }  // namespace
 
-bool runFileOperation(QWidget* window, DialogService& dialogs, const QString& runningCaption,
-                      RunKind kind, const FileWork& work) {
-    const KindTexts texts = textsOf(kind);
-    std::optional<QString> failure;  // set when the run did not end; empty shows nothing
-    bool closeRequested = false;
-    try {
-        BusyCaption busy(window, runningCaption.isEmpty() ? window->windowTitle() : runningCaption);
-        BackgroundRun run(window, texts, work);
-        try {
-            run.wait();
-        } catch (...) {
-            closeRequested = run.closeRequested();
-            throw;
-        }
-        closeRequested = run.closeRequested();
-    } catch (const FileError& error) {
-        failure = fileErrorText(error);
-    } catch (const RunCancelled&) {
-        // A stop asked for by closing the window needs no message.
-        failure = closeRequested ? QString() : texts.cancelledMessage;
-    } catch (const std::bad_alloc&) {
-        failure = QStringLiteral("メモリが足りないため、処理を続けられませんでした。");
-    } catch (const std::exception& error) {
-        failure = QStringLiteral("予期しないエラーのため、処理を続けられませんでした。（") +
-                  QString::fromLocal8Bit(error.what()) + QStringLiteral("）");
-    } catch (...) {
-        failure = QStringLiteral("予期しないエラーのため、処理を続けられませんでした。");
-    }
-    if (failure && !failure->isEmpty()) dialogs.ShowMessage(window, *failure, MessageStyle::OkOnly);
-    if (closeRequested) {
-        // Closed from the event loop once the command has returned, as any close is.
-        QWidget* const topLevel = window->window();
-        QMetaObject::invokeMethod(topLevel, [topLevel] { topLevel->close(); }, Qt::QueuedConnection);
-        return false;
-    }
-    return !failure;
+RunTiming& runTiming() {
+    static RunTiming timing;
+    return timing;
 }
 
-bool runFileOperation(QWidget* window, DialogService& dialogs, const QString& runningCaption,
-                      const std::function<void()>& work) {
-    return runFileOperation(window, dialogs, runningCaption, RunKind::Other,
-                            [&work](const RunControl&) { work(); });
+void startFileOperation(QWidget* window, DialogService& dialogs, const RunRequest& request, FileWork work,
+                        RunContinuation then) {
+    new FileRun(window, dialogs, request, std::move(work), std::move(then));
+}
+
+void startFileOperation(QWidget* window, DialogService& dialogs, std::function<void()> work,
+                        RunContinuation then) {
+    startFileOperation(window, dialogs, RunRequest{}, [work = std::move(work)](const RunControl&) { work(); },
+                       std::move(then));
+}
+
+bool closeWhenRunEnds(const std::vector<QPointer<QWidget>>& windows) {
+    if (!currentRun) return false;
+    currentRun->closeWhenEnded(windows);
+    return true;
 }
 
 }  // namespace anshou

@@ -1,6 +1,7 @@
 #include "run_progress_dialog.hpp"
 
 #include <QCloseEvent>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -13,15 +14,25 @@ namespace {
 // Steps of the bar: fine enough for a smooth bar on a file of many GiB.
 constexpr int kSteps = 1000;
 
+QString sizeText(std::uint64_t bytes) {
+    // The units the file dialog shows sizes in.
+    return QLocale().formattedDataSize(static_cast<qint64>(bytes));
+}
+
 }  // namespace
 
 RunProgressDialog::RunProgressDialog(QWidget* window, const QString& title, const QString& text,
-                                     bool cancellable)
-    : QProgressDialog(window), bar_(new QProgressBar), cancellable_(cancellable) {
+                                     const QString& fileName, bool cancellable)
+    : QProgressDialog(window), bar_(new QProgressBar), text_(text), fileName_(fileName),
+      cancellable_(cancellable) {
     setObjectName(QStringLiteral("RunProgress"));
     setWindowTitle(title);
-    setWindowModality(Qt::ApplicationModal);
-    setLabelText(text);
+    // Not modal to Qt: a window blocked by a modal one never hears its close
+    // box. The run itself keeps input from the window while it goes.
+    setWindowModality(Qt::NonModal);
+    // Appearing takes no focus, so no key meant for the window lands here.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     // Wide enough for the bar to read as one at a glance.
     setMinimumWidth(360);
     // Our own bar, set directly: QProgressDialog::setValue would show the
@@ -40,6 +51,10 @@ RunProgressDialog::RunProgressDialog(QWidget* window, const QString& title, cons
     if (cancellable_) {
         auto* button = new QPushButton(QStringLiteral("キャンセル"), this);
         button->setObjectName(QStringLiteral("CancelButton"));
+        // No default button, and no focus that Space or Enter could press.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        button->setFocusPolicy(Qt::NoFocus);
         setCancelButton(button);
         connect(this, &QProgressDialog::canceled, this, &RunProgressDialog::askToStop);
     } else {
@@ -55,22 +70,37 @@ RunProgressDialog::RunProgressDialog(QWidget* window, const QString& title, cons
         connect(shortcut, &QShortcut::activatedAmbiguously, this, &RunProgressDialog::askToStop);
     }
     bar_->setValue(0);
+    showLabel(text_);
 }
 
-void RunProgressDialog::setProgress(std::uint64_t done, std::uint64_t total) {
+void RunProgressDialog::showLabel(const QString& phase) {
+    QString label = phase;
+    if (!fileName_.isEmpty()) label += u'\n' + QStringLiteral("「") + fileName_ + QStringLiteral("」");
+    if (!figures_.isEmpty()) label += u'\n' + figures_;
+    setLabelText(label);
+}
+
+void RunProgressDialog::setProgress(std::uint64_t done, std::uint64_t total, bool flushing,
+                                    const QString& timeLeft) {
+    if (stopping_) return;
     // Nothing reported yet reads as nothing done.
     const auto steps = total == 0 ? 0 : static_cast<int>(std::min(done, total) * kSteps / total);
     if (bar_->value() != steps) bar_->setValue(steps);
+    QString figures;
+    if (total > 0) figures = sizeText(done) + QStringLiteral(" / ") + sizeText(total);
+    if (!flushing && !timeLeft.isEmpty()) figures += QStringLiteral("　") + timeLeft;
+    figures_ = figures;
+    showLabel(flushing ? QStringLiteral("ディスクに書き込んでいます・・・") : text_);
 }
 
 void RunProgressDialog::showStopping() {
-    setLabelText(QStringLiteral("キャンセルしています・・・"));
+    stopping_ = true;
+    showLabel(QStringLiteral("キャンセルしています・・・"));
     if (auto* button = findChild<QPushButton*>(QStringLiteral("CancelButton"))) button->setEnabled(false);
 }
 
 void RunProgressDialog::askToStop() {
     if (!cancellable_ || stopping_) return;
-    stopping_ = true;
     showStopping();
     emit stopRequested();
 }

@@ -1,8 +1,11 @@
 #pragma once
-// The modal dialog a long run shows: how many of its bytes are done, and a
-// cancel button where stopping is safe. It never closes itself: Escape, the
-// window manager's close and the button all ask to stop (or do nothing when
-// the run cannot stop); the run decides when the dialog goes.
+// The dialog a long run shows over its window: what it does and to which
+// file, how many of its bytes are done of how many, the time left once it
+// can be told, and a cancel button where stopping is safe. It takes no key
+// meant for the window: it does not take the focus when it appears, and it
+// has no default button. It never closes itself: Escape, the window
+// manager's close and the button all ask to stop (or do nothing when the
+// run cannot stop); the run decides when the dialog goes.
 
 #include <QProgressDialog>
 #include <cstdint>
@@ -15,10 +18,13 @@ class RunProgressDialog : public QProgressDialog {
     Q_OBJECT
 public:
     // cancellable: with "キャンセル"; otherwise no button, and text says why.
-    RunProgressDialog(QWidget* window, const QString& title, const QString& text, bool cancellable);
+    RunProgressDialog(QWidget* window, const QString& title, const QString& text, const QString& fileName,
+                      bool cancellable);
 
-    void setProgress(std::uint64_t done, std::uint64_t total);
-    // After a stop request: says so, and the button cannot be pressed again.
+    // flushing: all bytes are written and wait for the disk. timeLeft may be empty.
+    void setProgress(std::uint64_t done, std::uint64_t total, bool flushing, const QString& timeLeft);
+    // After a stop request: says so, the bar stays where it was, and the
+    // button cannot be pressed again.
     void showStopping();
     bool cancellable() const { return cancellable_; }
 
@@ -31,8 +37,12 @@ protected:
 
 private:
     void askToStop();
+    void showLabel(const QString& phase);
 
     QProgressBar* bar_;
+    QString text_;
+    QString fileName_;
+    QString figures_;
     bool cancellable_;
     bool stopping_ = false;
 };

@@ -13,6 +13,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <memory>
+
 namespace anshou {
 
 namespace {
@@ -72,9 +74,10 @@ CompareWindow::CompareWindow(DialogService& dialogs, QWidget* parent)
     setTabOrder(Command2, List1);
     Command1->setFocus();
 
-    connect(Command1, &QPushButton::clicked, this, &CompareWindow::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &CompareWindow::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &CompareWindow::Command3_Click);
+    // Every command goes through the one gate: none starts while another is under way.
+    connect(Command1, &QPushButton::clicked, this, [this] { runCommand([this] { Command1_Click(); }); });
+    connect(Command2, &QPushButton::clicked, this, [this] { runCommand([this] { Command2_Click(); }); });
+    connect(Command3, &QPushButton::clicked, this, [this] { runCommand([this] { Command3_Click(); }); });
     setUpDesktopIntegration();
 }
 
@@ -107,18 +110,22 @@ void CompareWindow::jyouken() {
 
 void CompareWindow::Command3_Click() {
     List1->clear();
-    std::vector<std::u16string> lines;
+    auto lines = std::make_shared<std::vector<std::u16string>>();
     // The cursor waits while the files are read; the caption stays.
     // The paths are read here: the work runs off this thread and touches no widget.
     const auto first = pathFromQString(Label1->text());
     const auto second = pathFromQString(Label2->text());
-    if (!runFileOperation(this, dialogs_, QString(), RunKind::Comparison,
-                          [&](const RunControl& control) { lines = CompareFiles(first, second, control); }))
-        return;
-    for (const auto& line : lines) List1->addItem(fromU16(line));
-    // The summing-up line is the last one; selecting it brings it into view.
-    List1->setCurrentRow(List1->count() - 1);
-    List1->scrollToItem(List1->currentItem());
+    const RunRequest request{QString(), RunKind::Comparison, pathToQString(second.filename()), {}};
+    startFileOperation(
+        this, dialogs_, request,
+        [lines, first, second](const RunControl& control) { *lines = CompareFiles(first, second, control); },
+        [this, lines](bool ended) {
+            if (!ended) return;
+            for (const auto& line : *lines) List1->addItem(fromU16(line));
+            // The summing-up line is the last one; selecting it brings it into view.
+            List1->setCurrentRow(List1->count() - 1);
+            List1->scrollToItem(List1->currentItem());
+        });
 }
 
 }  // namespace anshou

@@ -1,6 +1,7 @@
 // The comparison window on a desktop: a file dropped on the path of ① or ②
 // chooses that side, and screen readers get names for the controls.
 
+#include "command_gate.hpp"
 #include "compare_window.hpp"
 #include "file_drop.hpp"
 
@@ -19,7 +20,7 @@ void CompareWindow::setUpDesktopIntegration() {
     Command2->setAccessibleName(QStringLiteral("比較対照②のファイルを読込"));
     for (QLabel* side : {Label1, Label2})
         acceptFileDrops(side, DroppedFileKind::AnyFile,
-                        [this, side](const QString& path) { takeFile(side, path); });
+                        [this, side](const QString& path) { runCommand([=] { takeFile(side, path); }); });
 }
 
 }  // namespace anshou

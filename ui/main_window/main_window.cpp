@@ -3,6 +3,7 @@
 #include "answer_key.hpp"
 #include "dialog_service.hpp"
 #include "encode_run.hpp"
+#include "command_gate.hpp"
 #include "file_operation.hpp"
 #include "japanese_fonts.hpp"
 #include "obliteration_command.hpp"
@@ -14,6 +15,7 @@
 #include "window_roles.hpp"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -150,22 +152,29 @@ void MainWindow::buildControls() {
         setTabOrder(focusOrder[i], focusOrder[i + 1]);
     command1_->setFocus();
 
-    connect(command1_, &QPushButton::clicked, this, &MainWindow::chooseFile);
-    connect(command2_, &QPushButton::clicked, this, &MainWindow::addEntry);
-    connect(command3_, &QPushButton::clicked, this, &MainWindow::deleteEntry);
-    connect(command4_, &QPushButton::clicked, this, &MainWindow::encode);
-    connect(command5_, &QPushButton::clicked, this, [this] { openChildWindow(factories_.restore); });
-    connect(command6_, &QPushButton::clicked, this, [this] { openChildWindow(factories_.compare); });
-    connect(command7_, &QPushButton::clicked, this, &MainWindow::obliterate);
+    // Every command goes through the one gate: none starts while another is under way.
+    auto command = [this](QPushButton* button, std::function<void()> action) {
+        connect(button, &QPushButton::clicked, this, [action = std::move(action)] { runCommand(action); });
+    };
+    command(command1_, [this] { chooseFile(); });
+    command(command2_, [this] { addEntry(); });
+    command(command3_, [this] { deleteEntry(); });
+    command(command4_, [this] { encode(); });
+    command(command5_, [this] { openChildWindow(factories_.restore); });
+    command(command6_, [this] { openChildWindow(factories_.compare); });
+    command(command7_, [this] { obliterate(); });
     setUpDesktopIntegration();
 }
 
 void MainWindow::chooseFile() {
-    takeChosenFile(
-        dialogs_.ChooseFile(this, QStringLiteral("全てのファイル|*.*"), QStringLiteral("ﾌｧｲﾙを選択")));
+    takeFile(dialogs_.ChooseFile(this, QStringLiteral("全てのファイル|*.*"), QStringLiteral("ﾌｧｲﾙを選択")));
 }
 
 void MainWindow::takeChosenFile(const QString& path) {
+    runCommand([this, path] { takeFile(path); });
+}
+
+void MainWindow::takeFile(const QString& path) {
     if (!path.isEmpty() && !namesPathExactly(path)) {
         dialogs_.ShowMessage(this, inexactPathText(path), MessageStyle::OkOnly);
     } else if (!path.isEmpty()) {
@@ -219,10 +228,17 @@ void MainWindow::encode() {
     const auto chosen = pathFromQString(label1_->text());
     // Both files are written and put in place in one run, so nothing of the
     // earlier pair changes unless the whole new pair is on the disk.
-    if (!runFileOperation(this, dialogs_, runningCaption(), RunKind::Encoding,
-                          [&](const RunControl& control) { EncodeFile(chosen, entries, *key, control); }))
-        return;
-    dialogs_.ShowMessage(this, QStringLiteral("正常終了しました。"), MessageStyle::OkOnly);
+    RunRequest request{runningCaption(), RunKind::Encoding, pathToQString(chosen.filename()), {}};
+    for (const auto& output : {questionFilePathFor(chosen), encodedFilePathFor(chosen)})
+        request.workingFiles << pathToQString(output) + QStringLiteral(".writing-…");
+    startFileOperation(
+        this, dialogs_, request,
+        [chosen, entries = std::move(entries), key = *key](const RunControl& control) {
+            EncodeFile(chosen, entries, key, control);
+        },
+        [this](bool ended) {
+            if (ended) dialogs_.ShowMessage(this, QStringLiteral("正常終了しました。"), MessageStyle::OkOnly);
+        });
 }
 
 void MainWindow::obliterate() {
@@ -238,12 +254,28 @@ void MainWindow::openChildWindow(const ChildWindowFactory& factory) {
 }
 
 ChildWindow* MainWindow::openRestoreWindow() {
-    if (child_) return nullptr;
-    openChildWindow(factories_.restore);
-    return child_;
+    ChildWindow* opened = nullptr;
+    runCommand([this, &opened] {
+        if (child_) return;
+        openChildWindow(factories_.restore);
+        opened = child_;
+    });
+    return opened;
+}
+
+void MainWindow::quitWhenRunsEnd() {
+    // A run stops where it may (an obliteration ends first); the windows
+    // close after it, and the program ends with the last of them.
+    if (closeWhenRunEnds({child_.data(), this})) return;
+    QCoreApplication::quit();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // A run in the open window stops where it may; both windows close after.
+    if (closeWhenRunEnds({child_.data(), this})) {
+        event->ignore();
+        return;
+    }
     // A disabled window still gets the window manager's close request; while
     // another window is open the main window must stay.
     if (!isEnabled() && event->spontaneous()) {

@@ -41,11 +41,15 @@ public:
     // One list line: question, LF, answer.
     static QString entryLine(const QString& question, const QString& answer);
 
-    // Takes path as the file to encode, as a choice made with "読込" does.
+    // Takes path as the file to encode, as a choice made with "読込" does
+    // (nothing while another command is under way).
     void takeChosenFile(const QString& path);
     // Opens the restore window as "ファイルの復元" does; null when another
     // window is open.
     ChildWindow* openRestoreWindow();
+    // The session ends (SIGTERM, the session manager): a run stops where it
+    // may, then the windows close and the program ends.
+    void quitWhenRunsEnd();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -55,6 +59,7 @@ private:
     // Drops and screen-reader names (main_window_desktop.cpp).
     void setUpDesktopIntegration();
     void chooseFile();     // Command1
+    void takeFile(const QString& path);
     void addEntry();       // Command2
     void deleteEntry();    // Command3
     void encode();         // Command4

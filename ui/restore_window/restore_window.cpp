@@ -3,6 +3,7 @@
 #include "answer_key.hpp"
 #include "dialog_service.hpp"
 #include "file_error_text.hpp"
+#include "command_gate.hpp"
 #include "file_operation.hpp"
 #include "japanese_fonts.hpp"
 #include "paths.hpp"
@@ -16,6 +17,7 @@
 #include <QPushButton>
 
 #include <cerrno>
+#include <memory>
 #include <new>
 
 namespace anshou {
@@ -94,10 +96,11 @@ RestoreWindow::RestoreWindow(DialogService& dialogs, QWidget* parent)
     setTabOrder(Command3, Command4);
     Command1->setFocus();
 
-    connect(Command1, &QPushButton::clicked, this, &RestoreWindow::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &RestoreWindow::Command2_Click);
-    connect(Command4, &QPushButton::clicked, this, &RestoreWindow::Command4_Click);
-    connect(Command3, &QPushButton::clicked, this, &RestoreWindow::Command3_Click);
+    // Every command goes through the one gate: none starts while another is under way.
+    connect(Command1, &QPushButton::clicked, this, [this] { runCommand([this] { Command1_Click(); }); });
+    connect(Command2, &QPushButton::clicked, this, [this] { runCommand([this] { Command2_Click(); }); });
+    connect(Command4, &QPushButton::clicked, this, [this] { runCommand([this] { Command4_Click(); }); });
+    connect(Command3, &QPushButton::clicked, this, [this] { runCommand([this] { Command3_Click(); }); });
 
     setUpDesktopIntegration();
     Form_Load();
@@ -117,38 +120,65 @@ void RestoreWindow::Form_Load() {
 }
 
 void RestoreWindow::Command1_Click() {
-    loadQuestionFile(dialogs_.ChooseFile(this, QStringLiteral("問題ファイル(.mon)|*.mon"),
+    readQuestionFile(dialogs_.ChooseFile(this, QStringLiteral("問題ファイル(.mon)|*.mon"),
                                          QStringLiteral("ﾌｧｲﾙを選択")));
 }
 
 void RestoreWindow::loadQuestionFile(const QString& chosen) {
+    runCommand([this, chosen] { readQuestionFile(chosen); });
+}
+
+void RestoreWindow::readQuestionFile(const QString& chosen) {
     if (chosen.isEmpty()) return;
-    std::vector<std::u16string> questions;
-    QString failure;
-    try {
-        questions = ReadQuestionFile(pathFromQString(chosen));
-    } catch (const FileError& error) {
-        failure = fileErrorText(error);
-        if (error.errorCode() == EFBIG)
-            failure += u'\n' + QStringLiteral("問題ファイルは ") +
-                       QString::number(kMaxQuestionFileBytes / (1024 * 1024)) +
-                       QStringLiteral(" MiB までです。");
-    } catch (const std::bad_alloc&) {
-        // Millions of empty lines fit the size limit and can still need more
-        // memory than there is.
-        failure = QStringLiteral("メモリが足りないため、問題ファイル「") + chosen +
-                  QStringLiteral("」を読み込めませんでした。");
-    }
-    if (!failure.isEmpty()) {
-        // Nothing was read, so the file is not taken: the path, the walk and
-        // the restore button stay as they were before the click.
-        dialogs_.ShowMessage(this, failure, MessageStyle::OkOnly);
-        return;
-    }
-    QuestionFilePath = chosen;
-    showQuestionFilePath();
-    Command3->setEnabled(false);
-    main_r(std::move(questions));
+    struct Read {
+        std::vector<std::u16string> questions;
+        QString failure;
+        std::vector<std::filesystem::path> interrupted;
+    };
+    auto read = std::make_shared<Read>();
+    // Read off this thread: a file on a device that stalls must not freeze the windows.
+    startFileOperation(
+        this, dialogs_,
+        [read, chosen] {
+            try {
+                read->questions = ReadQuestionFile(pathFromQString(chosen));
+                read->interrupted = interruptedEncodingFiles(ResolveRestorePaths(pathFromQString(chosen)));
+            } catch (const FileError& error) {
+                read->failure = fileErrorText(error);
+                if (error.errorCode() == EFBIG)
+                    read->failure += u'\n' + QStringLiteral("問題ファイルは ") +
+                                     QString::number(kMaxQuestionFileBytes / (1024 * 1024)) +
+                                     QStringLiteral(" MiB までです。");
+            } catch (const std::bad_alloc&) {
+                // Millions of empty lines fit the size limit and can still need more
+                // memory than there is.
+                read->failure = QStringLiteral("メモリが足りないため、問題ファイル「") + chosen +
+                                QStringLiteral("」を読み込めませんでした。");
+            }
+        },
+        [this, read, chosen](bool ended) {
+            if (!ended) return;
+            if (!read->failure.isEmpty()) {
+                // Nothing was read, so the file is not taken: the path, the walk and
+                // the restore button stay as they were before the click.
+                dialogs_.ShowMessage(this, read->failure, MessageStyle::OkOnly);
+                return;
+            }
+            QuestionFilePath = chosen;
+            showQuestionFilePath();
+            Command3->setEnabled(false);
+            main_r(std::move(read->questions));
+            warnOfInterruptedEncoding(read->interrupted);
+        });
+}
+
+void RestoreWindow::warnOfInterruptedEncoding(const std::vector<std::filesystem::path>& left) {
+    if (left.empty()) return;
+    QString text = QStringLiteral("問題ファイル「") + QuestionFilePath +
+                   QStringLiteral("」のそばに、途中で終わった暗証化のファイルが残っています。") + u'\n' +
+                   QStringLiteral("問題ファイルと暗証化ファイルの組が合っていないおそれがあります（直し方は README の「失敗したとき」にあります）：");
+    for (const auto& path : left) text += u'\n' + pathToQString(path);
+    dialogs_.ShowMessage(this, text, MessageStyle::OkOnly);
 }
 
 void RestoreWindow::main_r(std::vector<std::u16string> questions) {
@@ -176,7 +206,7 @@ void RestoreWindow::main_r(std::vector<std::u16string> questions) {
 
 void RestoreWindow::syutudai() {
     Label2->setText(QStringLiteral("問題 ") + QString::number(CurrentIndex + 1));
-    Label1->setText(fromU16(Questions[CurrentIndex]));
+    Label1->setText(fromU16(shownQuestion(Questions[CurrentIndex])));
     describeAnswerBox();
     Text1->setText(fromU16(Answers[CurrentIndex]));
     Text1->setFocus();
@@ -206,25 +236,42 @@ void RestoreWindow::Command4_Click() {
     syutudai();
 }
 
+// The restoration is a chain of steps, each called once the one before has
+// gone through: the checks (off this thread, since they look at the disk),
+// the question about a file at the target, the run.
 void RestoreWindow::Command3_Click() {
     std::u16string answerText;
     for (const auto& answer : Answers) answerText += answer;
-    const std::optional<AnswerKey> key = BuildAnswerKey(answerText);
-    const RestorePaths paths = ResolveRestorePaths(pathFromQString(QuestionFilePath));
-    if (const auto refusal = checkRestore(paths, key)) {
-        dialogs_.ShowMessage(this, refusalText(*refusal, paths), MessageStyle::OkOnly);
-        return;
-    }
+    RestorePlan plan{BuildAnswerKey(answerText), {}, std::nullopt};
+    checkBeforeRestoring(std::make_shared<RestorePlan>(std::move(plan)), pathFromQString(QuestionFilePath));
+}
 
+void RestoreWindow::checkBeforeRestoring(std::shared_ptr<RestorePlan> plan, const std::filesystem::path& questionFile) {
+    startFileOperation(
+        this, dialogs_,
+        [plan, questionFile] {
+            plan->paths = ResolveRestorePaths(questionFile);
+            plan->refusal = checkRestore(plan->paths, plan->key);
+            // Nothing is asked about a file that could not be replaced anyway
+            // (a folder, a file the user may not write).
+            if (!plan->refusal && plan->paths.atTarget.exists) checkReplaceable(plan->paths.target);
+        },
+        [this, plan](bool ended) {
+            if (!ended) return;
+            if (plan->refusal) {
+                dialogs_.ShowMessage(this, refusalText(*plan->refusal, plan->paths), MessageStyle::OkOnly);
+                return;
+            }
+            askToReplace(plan);
+        });
+}
+
+void RestoreWindow::askToReplace(std::shared_ptr<RestorePlan> plan) {
     // Wrong answers still give a file, so nothing at the target is replaced
     // unasked. Only the entry seen here may be replaced: if another takes its
     // place while the question is up, the run refuses (see RestoreFile).
-    if (paths.atTarget.exists) {
-        // Nothing is asked about a file that could not be replaced anyway
-        // (a folder, a file the user may not write).
-        if (!runFileOperation(this, dialogs_, QString(), [&] { checkReplaceable(paths.target); }))
-            return;
-        const QString question = QStringLiteral("「") + pathToQString(paths.target) +
+    if (plan->paths.atTarget.exists) {
+        const QString question = QStringLiteral("「") + pathToQString(plan->paths.target) +
                                  QStringLiteral("」はすでにあります。") + u'\n' +
                                  QStringLiteral("復元したファイルで置き換えますが、よろしいですか？");
         // Anything but Yes (also a box closed without an answer) leaves the file alone.
@@ -232,10 +279,18 @@ void RestoreWindow::Command3_Click() {
                                  QStringLiteral("ファイルの復元")) != kAnswerYes)
             return;
     }
-    if (!runFileOperation(this, dialogs_, runningCaption(), RunKind::Restoration,
-                          [&](const RunControl& control) { RestoreFile(paths, *key, control); }))
-        return;
-    dialogs_.ShowMessage(this, QStringLiteral("正常終了しました。"), MessageStyle::OkOnly);
+    restore(plan);
+}
+
+void RestoreWindow::restore(std::shared_ptr<RestorePlan> plan) {
+    RunRequest request{runningCaption(), RunKind::Restoration, pathToQString(plan->paths.encoded.filename()),
+                       {pathToQString(plan->paths.target) + QStringLiteral(".writing-…")}};
+    startFileOperation(
+        this, dialogs_, request,
+        [plan](const RunControl& control) { RestoreFile(plan->paths, *plan->key, control); },
+        [this](bool ended) {
+            if (ended) dialogs_.ShowMessage(this, QStringLiteral("正常終了しました。"), MessageStyle::OkOnly);
+        });
 }
 
 }  // namespace anshou

@@ -3,10 +3,14 @@
 // one confirmed answer each, then the restoration of the encoded file with
 // the key of those answers.
 
+#include "answer_key.hpp"
 #include "child_window.hpp"
+#include "restore_run.hpp"
 
 #include <QString>
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,10 +31,22 @@ public:
     static QString runningCaption();  // while restoring
 
     // Loads the question file at chosen as a choice made with
-    // "問題ファイル読込" does, with the same rules and messages.
+    // "問題ファイル読込" does, with the same rules and messages (nothing
+    // while another command is under way).
     void loadQuestionFile(const QString& chosen);
 
 private:
+    // What the steps of a restoration hand on to each other.
+    struct RestorePlan {
+        std::optional<AnswerKey> key;
+        RestorePaths paths;
+        std::optional<RestoreRefusal> refusal;
+    };
+
+    void readQuestionFile(const QString& chosen);
+    void checkBeforeRestoring(std::shared_ptr<RestorePlan> plan, const std::filesystem::path& questionFile);
+    void askToReplace(std::shared_ptr<RestorePlan> plan);
+    void restore(std::shared_ptr<RestorePlan> plan);
     void Form_Load();
     // Drops and screen-reader names (restore_window_desktop.cpp).
     void setUpDesktopIntegration();
@@ -43,6 +59,8 @@ private:
     void Command4_Click();  // back to the previous question
     void Command3_Click();  // restore
 
+    // After a load: names the files an interrupted encoding left beside the pair.
+    void warnOfInterruptedEncoding(const std::vector<std::filesystem::path>& left);
     // Starts the walk over the questions read; a file without any ends the
     // walk that was open and says so.
     void main_r(std::vector<std::u16string> questions);

@@ -1,13 +1,18 @@
 // The staged write itself: working files beside the output that only their
-// owner can open, each with a name of its own, and never a file removed that
-// the staged write did not make.
+// owner can open, each with a name of its own, never a file removed that the
+// staged write did not make, every step through the folder opened once, and
+// what the replaced file kept (mode, ACL, user attributes) carried over.
 
 #include "scratch_dir.hpp"
 #include "staged_file.hpp"
+#include "system_calls.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 namespace anshou {
 namespace {
@@ -15,33 +20,73 @@ namespace {
 using testing::ScratchDir;
 using testing::slurp;
 using testing::spit;
+namespace calls = testing::calls;
 namespace fs = std::filesystem;
 
-TEST(StagedFile, WorkingFilesAreBesideTheOutputPrivateAndEachNamedAnew) {
+void put(StagedFile& staged, const std::string& bytes) {
+    staged.file().write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
+mode_t modeOf(int fd) {
+    struct stat st{};
+    EXPECT_EQ(::fstat(fd, &st), 0);
+    return st.st_mode & 07777;
+}
+
+mode_t modeOf(const fs::path& path) {
+    struct stat st{};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return st.st_mode & 07777;
+}
+
+// The output of a shell command, for setfacl and getfacl.
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        if (::pclose(pipe) != 0) return "(failed)";
+    }
+    return out;
+}
+
+class StagedFileTest : public ::testing::TestWithParam<bool> {
+protected:
+    // Each test runs with unnamed working files (where the file system has
+    // them) and with named ones.
+    void SetUp() override {
+        calls::reset();
+        if (!GetParam()) calls::refuse(calls::Feature::UnnamedFiles, EOPNOTSUPP);
+    }
+    void TearDown() override { calls::reset(); }
     ScratchDir dir;
+};
+
+TEST_P(StagedFileTest, WorkingFilesArePrivateUntilInPlaceAndEachNamedAnew) {
     spit(dir / "out", "earlier");
     fs::permissions(dir / "out", fs::perms(0644));
     StagedFile first = StagedFile::create(dir / "out");
     StagedFile second = StagedFile::create(dir / "out");
-    EXPECT_NE(first.workingPath(), second.workingPath());
-    EXPECT_EQ(first.workingPath().parent_path(), dir.path());
-    EXPECT_EQ(first.workingPath().filename().string().rfind("out.writing-", 0), 0u);
-    // Until it is whole, nobody but its owner may open it: the bytes may be
-    // a restored file's.
-    struct stat st{};
-    ASSERT_EQ(::stat(first.workingPath().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0077, 0u);
-
-    const std::string bytes = "new";
-    first.file().write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-    commit(first);
+    if (!GetParam()) {
+        EXPECT_NE(first.workingPath(), second.workingPath());
+        EXPECT_EQ(first.workingPath().parent_path(), dir.path());
+        EXPECT_EQ(first.workingPath().filename().string().rfind("out.writing-", 0), 0u);
+    }
+    // Until it is in place, nobody but its owner may open it: the bytes may
+    // be a restored file's. Also once flushed.
+    put(first, "new");
+    first.finish();
+    EXPECT_EQ(modeOf(first.file().descriptor()), 0600u);
+    first.putInPlace();
+    first.flushFolder();
     EXPECT_EQ(slurp(dir / "out"), "new");
-    ASSERT_EQ(::stat((dir / "out").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);  // the mode of the file it replaced
+    EXPECT_EQ(modeOf(dir / "out"), 0644u);  // the mode of the file it replaced
+    second.discard();
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
-TEST(StagedFile, AnUnfinishedRunRemovesOnlyTheFileItMade) {
-    ScratchDir dir;
+TEST_P(StagedFileTest, AnUnfinishedRunRemovesOnlyTheFileItMade) {
+    if (GetParam()) GTEST_SKIP() << "an unnamed working file has no name to take";
     fs::path working;
     {
         StagedFile staged = StagedFile::create(dir / "out");
@@ -58,6 +103,106 @@ TEST(StagedFile, AnUnfinishedRunRemovesOnlyTheFileItMade) {
     }
     EXPECT_FALSE(fs::exists(working));
     EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+TEST_P(StagedFileTest, AFolderMovedDuringTheRunStillGetsItsFile) {
+    fs::create_directory(dir / "folder");
+    StagedFile staged = StagedFile::create(dir / "folder" / "out");
+    put(staged, "new");
+    fs::rename(dir / "folder", dir / "moved");
+    commit(staged);
+    EXPECT_EQ(slurp(dir / "moved" / "out"), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "moved"), fs::directory_iterator()), 1);
+}
+
+TEST_P(StagedFileTest, OnlyIfNothingIsThereRefusesAFileThatAppeared) {
+    StagedFile staged = StagedFile::createReplacing(dir / "out", PathEntry{});
+    put(staged, "new");
+    staged.finish();
+    spit(dir / "out", "appeared meanwhile");
+    try {
+        staged.putInPlace();
+        ADD_FAILURE() << "replaced a file that appeared";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.op(), FileOp::Rename);
+        EXPECT_EQ(error.errorCode(), EEXIST);
+    }
+    EXPECT_EQ(slurp(dir / "out"), "appeared meanwhile");
+}
+
+TEST_P(StagedFileTest, AFileSystemWithoutModesIsNoFailure) {
+    // FAT through FUSE answers fchmod with ENOSYS; others with EOPNOTSUPP.
+    for (const int error : {ENOSYS, EOPNOTSUPP, EPERM}) {
+        SCOPED_TRACE(error);
+        calls::refuse(calls::Feature::Modes, error);
+        StagedFile staged = StagedFile::create(dir / "out");
+        put(staged, "new");
+        EXPECT_NO_THROW(commit(staged));
+        EXPECT_EQ(slurp(dir / "out"), "new");
+    }
+}
+
+TEST_P(StagedFileTest, AFailedFolderFlushSaysTheFileIsInPlace) {
+    StagedFile staged = StagedFile::create(dir / "out");
+    put(staged, "new");
+    staged.finish();
+    staged.putInPlace();
+    calls::failStep(calls::stepsTaken() + 1, EIO);
+    try {
+        staged.flushFolder();
+        ADD_FAILURE() << "a failed flush passed";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.op(), FileOp::InPlaceUnconfirmed);
+        EXPECT_EQ(error.errorCode(), EIO);
+    }
+    EXPECT_EQ(slurp(dir / "out"), "new");
+}
+
+TEST_P(StagedFileTest, ANewFileKeepsTheAclAndUserAttributesOfTheFileItReplaces) {
+    spit(dir / "out", "earlier");
+    fs::permissions(dir / "out", fs::perms(0640));
+    const std::string named = "user:" + std::to_string(::geteuid() == 0 ? 1000 : ::geteuid() + 1);
+    if (run("setfacl -m " + named + ":rw- " + (dir / "out").string()) == "(failed)" ||
+        ::setxattr((dir / "out").c_str(), "user.origin", "kept", 4, 0) != 0)
+        GTEST_SKIP() << "this file system (or this machine, without setfacl) keeps no ACLs or user attributes";
+    const std::string before = run("getfacl -cp " + (dir / "out").string());
+
+    StagedFile staged = StagedFile::create(dir / "out");
+    put(staged, "new");
+    commit(staged);
+    EXPECT_EQ(slurp(dir / "out"), "new");
+    // The owning group stays r--: the mask does not become the group's bits.
+    EXPECT_EQ(run("getfacl -cp " + (dir / "out").string()), before);
+    char value[16] = {};
+    EXPECT_EQ(::getxattr((dir / "out").c_str(), "user.origin", value, sizeof value), 4);
+    EXPECT_STREQ(value, "kept");
+}
+
+TEST_P(StagedFileTest, ANewFileGetsWhatTheFoldersDefaultAclGives) {
+    fs::create_directory(dir / "shared");
+    if (run("setfacl -d -m u::rw-,g::r--,o::---,m::rw-,user:1234:rw- " + (dir / "shared").string()) == "(failed)")
+        GTEST_SKIP() << "this file system (or this machine, without setfacl) keeps no ACLs";
+    spit(dir / "shared" / "by-another-program", "x");
+    const auto aclOf = [&](const std::string& name) {
+        std::string acl = run("getfacl -cp " + (dir / "shared" / name).string());
+        return acl;
+    };
+    StagedFile staged = StagedFile::create(dir / "shared" / "out");
+    put(staged, "new");
+    commit(staged);
+    EXPECT_EQ(aclOf("out"), aclOf("by-another-program"));
+    EXPECT_NE(aclOf("out").find("mask::rw-"), std::string::npos) << aclOf("out");
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkingFiles, StagedFileTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
+
+TEST(StagedFile, InterruptedWritesBesideAreFoundByName) {
+    ScratchDir dir;
+    for (const char* name : {"a.mon", "a.mon.writing-x1", "a.qu1.earlier-y2", "a.qu1", "b.mon.writing-z"})
+        spit(dir / name, "x");
+    EXPECT_EQ(interruptedWritesBeside(dir / "a.mon"), std::vector<fs::path>{dir / "a.mon.writing-x1"});
+    EXPECT_EQ(interruptedWritesBeside(dir / "a.qu1"), std::vector<fs::path>{dir / "a.qu1.earlier-y2"});
 }
 
 }  // namespace

@@ -333,6 +333,35 @@ TEST(ObliterateFile, FailedWriteKeepsTheZerosAlreadyWritten) {
     EXPECT_EQ(outcome.op, FileOp::Write);
     EXPECT_EQ(outcome.errorCode, EFBIG);
     EXPECT_EQ(readBytes(file), std::string(limit, '\0') + std::string(length - limit, '\xAB'));
+    // The message can say how far the zeros reached.
+    EXPECT_EQ(outcome.bytesDone, static_cast<std::int64_t>(limit));
+}
+
+TEST(ObliterateFile, ASparseFileHasOnlyItsDataOverwritten) {
+    // A large file that is mostly holes, with secrets at its start and end:
+    // writing zeros into the holes would fill the disk and, on a full disk,
+    // destroy nothing.
+    TempDir dir;
+    const fs::path file = dir.file("sparse");
+    const std::int64_t length = 64 * 1024 * 1024;
+    {
+        File out = File::open(file, File::Mode::ReadWriteCreate);
+        const std::string secret(4096, 'S');
+        out.write({reinterpret_cast<const std::uint8_t*>(secret.data()), secret.size()});
+        ASSERT_EQ(::ftruncate(out.descriptor(), length), 0);
+        ASSERT_EQ(::pwrite(out.descriptor(), secret.data(), secret.size(), length - 4096), 4096);
+        out.close();
+    }
+    struct stat st{};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    if (st.st_blocks * 512 >= length) GTEST_SKIP() << "this file system keeps no holes";
+
+    Recorder recorder;
+    ObliterateFile(file, &recorder);
+    EXPECT_LT(g_bytesWritten["sparse"], 4 * 1024 * 1024);
+    EXPECT_EQ(recorder.bytesBeforeDelete.size(), static_cast<std::size_t>(length));
+    EXPECT_EQ(recorder.bytesBeforeDelete.find_first_not_of('\0'), std::string::npos);
+    EXPECT_FALSE(fs::exists(file));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 using namespace anshou;
@@ -71,10 +72,13 @@ private slots:
         QWidget window;
         window.setWindowTitle(QStringLiteral("復元"));
 
-        const bool result = runFileOperation(&window, dialogs, QStringLiteral("復元　　　復元中・・・"), kind,
-                                             [&](const RunControl&) { fail(); });
+        std::optional<bool> result;
+        startFileOperation(&window, dialogs, RunRequest{QStringLiteral("復元　　　復元中・・・"), kind, {}, {}},
+                           [fail](const RunControl&) { fail(); }, [&](bool ran) { result = ran; });
+        QVERIFY(commandUnderWay());
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 300000);
 
-        QCOMPARE(result, ended);
+        QCOMPARE(*result, ended);
         QCOMPARE(dialogs.messages.size(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty()) {
             QCOMPARE(dialogs.messages[0].text, message);

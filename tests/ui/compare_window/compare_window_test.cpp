@@ -22,6 +22,7 @@
 namespace anshou {
 
 using testing::ScriptedDialogs;
+using testing::waitForCommand;
 using testing::TempDir;
 using testing::writeBytes;
 
@@ -52,6 +53,7 @@ private:
         else
             dialogs_->queueFile(file);
         control<QPushButton>(button)->click();
+        waitForCommand();
     }
     QStringList listLines() {
         QStringList lines;
@@ -185,6 +187,7 @@ void CompareWindowTest::runListsTheLinesAndSelectsTheLast() {
     auto* list = control<QListWidget>("List1");
     for (int run = 0; run < 2; ++run) {  // a second run starts from an empty list
         control<QPushButton>("Command3")->click();
+        waitForCommand();
         QCOMPARE(listLines(), expected);
         QCOMPARE(list->currentRow(), 2);
         QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{list->item(2)});
@@ -200,10 +203,12 @@ void CompareWindowTest::vanishedFileShowsTheReasonAndLeavesTheListEmpty() {
     choose("Command1", dir_->qfile("one"));
     choose("Command2", dir_->qfile("two"));
     control<QPushButton>("Command3")->click();
+    waitForCommand();
     QCOMPARE(listLines().size(), 2);
 
     std::filesystem::remove(dir_->file("two"));
     control<QPushButton>("Command3")->click();
+    waitForCommand();
     QCOMPARE(listLines(), QStringList());
     QCOMPARE(dialogs_->messages.size(), 1);
     const FileError missing(FileOp::Open, pathFromQString(dir_->qfile("two")), ENOENT);
@@ -215,6 +220,7 @@ void CompareWindowTest::vanishedFileShowsTheReasonAndLeavesTheListEmpty() {
     // The window stays usable: the next run with the file back works.
     writeBytes(dir_->file("two"), "abc");
     control<QPushButton>("Command3")->click();
+    waitForCommand();
     QCOMPARE(listLines(), QStringList{QStringLiteral("条件に合うデータがありませんでした。")});
 }
 

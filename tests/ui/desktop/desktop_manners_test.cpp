@@ -315,7 +315,7 @@ private slots:
         WriteQuestionFile(dir->file("two"), {{u"最初の質問", u"a"}, {u"二番目の<b>質問</b>", u"b"}});
         rev->loadQuestionFile(dir->qfile(QStringLiteral("two.mon")));
         // The answer box is described by the question it answers, at every step.
-        QCOMPARE(describe(answer), QStringLiteral("最初の質問"));
+        QTRY_COMPARE(describe(answer), QStringLiteral("最初の質問"));
         click(rev, "Command2");
         QCOMPARE(describe(answer), QStringLiteral("二番目の<b>質問</b>"));
         click(rev, "Command4");

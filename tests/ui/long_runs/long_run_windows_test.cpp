@@ -6,17 +6,20 @@
 #include "answer_key.hpp"
 #include "compare_files.hpp"
 #include "compare_window.hpp"
+#include "file_operation.hpp"
 #include "encode_run.hpp"
 #include "folder_contents.hpp"
 #include "main_window.hpp"
 #include "paths.hpp"
 #include "question_file.hpp"
 #include "restore_window.hpp"
+#include "run_clock.hpp"
 #include "scripted_dialogs.hpp"
 #include "slow_io.hpp"
 #include "temp_dir.hpp"
 #include "window_controls.hpp"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +32,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <functional>
 #include <memory>
@@ -90,14 +94,34 @@ QPushButton* cancelButton(QProgressDialog& dialog) {
     return dialog.findChild<QPushButton*>();
 }
 
-// Waits, inside the run, until the bar has moved, then presses キャンセル.
+// Waits, inside the run, until the bar has moved, then presses キャンセル;
+// the bar stays where it was.
 void cancelOnceMoving(QProgressDialog& dialog) {
-    QVERIFY(dialog.isModal());
     QTRY_VERIFY(percentShown(dialog) > 0);
     QPushButton* button = cancelButton(dialog);
     QVERIFY(button);
     QCOMPARE(button->text(), QStringLiteral("キャンセル"));
     QTest::mouseClick(button, Qt::LeftButton);
+    const int percent = percentShown(dialog);
+    QVERIFY(dialog.labelText().startsWith(QStringLiteral("キャンセルしています・・・")));
+    QPointer<QProgressDialog> alive(&dialog);
+    QTest::qWait(300);
+    if (alive) QCOMPARE(percentShown(dialog), percent);
+}
+
+// An accessibility client's Press, as screen readers and voice control make it.
+void pressThroughAccessibility(QPushButton* button) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    QVERIFY(accessible && accessible->actionInterface());
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    // The press is an animated click: it lands when the button comes up.
+    QTRY_VERIFY(!button->isDown());
+}
+
+// A close request through the window system, as the close box sends it:
+// Qt's own checks (a window blocked by a modal one) come first.
+void closeThroughWindowSystem(QWidget* window) {
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(window->windowHandle());
 }
 
 const std::vector<QuestionEntry> kEntries = {{u"好きな色は？", u"あお"}, {u"q2", u"b"}};
@@ -163,6 +187,10 @@ private slots:
     void shortRunShowsNoDialog() {
         writeBytes(dir->file("small.txt"), "abc");
         auto window = mainWindowFor(dir->qfile(QStringLiteral("small.txt")));
+        // However long the flush takes on a loaded machine, the run's clock
+        // stays short of the dialog's delay.
+        TestRunClock clock;
+        clock.advance(499ms);
         DialogWatch watch;
         click(window.get(), "Command4");
         QVERIFY(!watch.seen());
@@ -180,15 +208,33 @@ private slots:
         question->setText(QStringLiteral("下書き"));
         answer->setText(QStringLiteral("答え"));
 
-        SlowFile slow(dir->file("big.bin"), kPausePerBlock);
+        // Slower than the others: the run outlasts the animated presses below.
+        SlowFile slow(dir->file("big.bin"), 4 * kPausePerBlock);
         QString captionDuringRun;
         DialogWatch watch([&](QProgressDialog& dialog) {
             captionDuringRun = window->windowTitle();
             QCOMPARE(dialog.windowTitle(), QStringLiteral("暗証化"));
-            QCOMPARE(dialog.labelText(), QStringLiteral("ファイルを暗証化しています。"));
+            // What, which file, and how much of it, in the file dialog's units.
+            const QStringList label = dialog.labelText().split(u'\n');
+            QCOMPARE(label.value(0), QStringLiteral("ファイルを暗証化しています。"));
+            QCOMPARE(label.value(1), QStringLiteral("「big.bin」"));
+            QVERIFY2(label.value(2).endsWith(QStringLiteral(" / ") + QLocale().formattedDataSize(kLongFileSize)),
+                     qPrintable(label.value(2)));
+            // The dialog took no focus and has no button that Enter or Space presses unasked.
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(!focus || !dialog.isAncestorOf(focus));
+            QVERIFY(!cancelButton(dialog)->isDefault() && !cancelButton(dialog)->autoDefault());
+            QTest::keyClick(window.get(), Qt::Key_Space);
+            QTest::keyClick(window.get(), Qt::Key_Return);
+            QVERIFY(!dialog.labelText().startsWith(QStringLiteral("キャンセル")));
+            // No second command starts, not even through the accessibility tree.
+            pressThroughAccessibility(control<QPushButton>(window.get(), "Command4"));
+            pressThroughAccessibility(control<QPushButton>(window.get(), "Command7"));
+            pressThroughAccessibility(control<QPushButton>(window.get(), "Command1"));
             // Clicks and typing meant for the window go nowhere while it runs.
-            click(window.get(), "Command2");
-            click(window.get(), "Command1");
+            press(window.get(), "Command2");
+            press(window.get(), "Command1");
+            QCOMPARE(dialogs->fileCalls.size(), 1);
             QTest::keyClicks(question, QStringLiteral("x"));
             // Nor does a file dropped on it from a file manager.
             QMimeData dragged;
@@ -236,13 +282,20 @@ private slots:
         const auto before = folderContents(dir->path());
 
         SlowFile slow(dir->file("report.bin.qu1"), kPausePerBlock);
+        TestRunClock clock;
         DialogWatch watch([&](QProgressDialog& dialog) {
-            QCOMPARE(dialog.labelText(), QStringLiteral("ファイルを復元しています。"));
+            QVERIFY(dialog.labelText().startsWith(QStringLiteral("ファイルを復元しています。\n「report.bin.qu1」")));
             QTRY_VERIFY(percentShown(dialog) > 0);
-            // Escape cancels as the button does.
-            QTest::keyClick(&dialog, Qt::Key_Escape);
+            QVERIFY(!dialog.labelText().contains(QStringLiteral("残り")));
+            // A few seconds in, the time left can be told.
+            clock.advance(3000ms);
+            QTRY_VERIFY(dialog.labelText().contains(QStringLiteral("残り約 ")));
+            // Escape in the window cancels as the button does; the dialog has no focus to take it.
+            QTest::keyClick(window, Qt::Key_Escape);
         });
-        dialogs->queueAnswer(kAnswerYes);  // to replace the file at the target
+        // To replace the file at the target; the run starts once it is answered,
+        // and its clock passes the dialog's delay.
+        dialogs->queueAnswer(kAnswerYes, [&] { QTimer::singleShot(0, [&] { clock.advance(500ms); }); });
         click(window, "Command3");
 
         QVERIFY(watch.seen());
@@ -279,7 +332,7 @@ private slots:
 
         SlowFile slow(dir->file("two.bin"), kPausePerBlock);
         DialogWatch watch([&](QProgressDialog& dialog) {
-            QCOMPARE(dialog.labelText(), QStringLiteral("ファイルを照合しています。"));
+            QVERIFY(dialog.labelText().startsWith(QStringLiteral("ファイルを照合しています。\n「two.bin」")));
             cancelOnceMoving(dialog);
         });
         click(window, "Command3");
@@ -361,17 +414,115 @@ private slots:
         QTRY_VERIFY(!window->isVisible());
     }
 
-    // Last: the event loops of this thread do not run again after an exit.
-    void anApplicationThatQuitsDuringARunCancelsItAndWaits() {
+    // The close box goes through the window system, where Qt drops a close
+    // request for a window that a modal window blocks.
+    void theCloseBoxStopsARunWithItsDialogUpThenCloses() {
+        writeBytes(dir->file("big.bin"), randomBytes(kLongFileSize, 7));
+        auto window = mainWindowFor(dir->qfile(QStringLiteral("big.bin")));
+        dialogs->takeMessages();
+        SlowFile slow(dir->file("big.bin"), kPausePerBlock);
+        DialogWatch watch([&](QProgressDialog&) { closeThroughWindowSystem(window.get()); });
+        click(window.get(), "Command4");
+
+        QVERIFY(watch.seen());
+        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(dialogs->messages.isEmpty());
+        QCOMPARE(folderContents(dir->path()).size(), 1u);  // big.bin alone: no pair, no working file
+    }
+
+    void theMainWindowsCloseBoxStopsTheRestorationOfItsChild() {
+        const fs::path original = dir->file("report.bin");
+        writeBytes(original, randomBytes(kLongFileSize, 8));
+        EncodeFile(original, kEntries, *BuildAnswerKey(joinAnswers(kEntries)));
+        fs::remove(original);
+        const auto before = folderContents(dir->path());
+        QPointer<ChildWindow> child;
+        auto window = std::make_unique<MainWindow>(
+            *dialogs, ChildWindowFactories{[&] { return new RestoreWindow(*dialogs); }, {}});
+        window->show();
+        click(window.get(), "Command5");
+        child = window->openChild();
+        QVERIFY(child);
+        dialogs->queueFile(pathToQString(original) + QStringLiteral(".mon"));
+        click(child, "Command1");
+        for (const auto& entry : kEntries) {
+            control<QLineEdit>(child, "Text1")->setText(QString::fromStdU16String(entry.answer));
+            click(child, "Command2");
+        }
+        SlowFile slow(dir->file("report.bin.qu1"), kPausePerBlock);
+        DialogWatch watch([&](QProgressDialog&) { closeThroughWindowSystem(window.get()); });
+        click(child, "Command3");
+
+        QVERIFY(watch.seen());
+        QTRY_VERIFY(child.isNull());
+        QTRY_VERIFY(!window->isVisible());
+        QCOMPARE(folderContents(dir->path()), before);
+        QVERIFY(dialogs->messages.isEmpty());
+    }
+
+    // SIGTERM and the session manager's quit end here.
+    void aQuitRequestStopsTheRunThenClosesTheWindows() {
+        writeBytes(dir->file("big.bin"), randomBytes(kLongFileSize, 9));
+        auto window = mainWindowFor(dir->qfile(QStringLiteral("big.bin")));
+        dialogs->takeMessages();
+        SlowFile slow(dir->file("big.bin"), kPausePerBlock);
+        DialogWatch watch([&](QProgressDialog&) { window->quitWhenRunsEnd(); });
+        click(window.get(), "Command4");
+
+        QVERIFY(watch.seen());
+        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(dialogs->messages.isEmpty());
+        QVERIFY(!fs::exists(dir->file("big.bin.qu1")));
+    }
+
+    // A stop that the device does not let happen: the run offers to leave and
+    // names the working files that stay. The run's clock is the test's.
+    void aCancelThatDoesNotTakeEffectOffersToLeave() {
+        writeBytes(dir->file("big.bin"), randomBytes(kLongFileSize, 10));
+        auto window = mainWindowFor(dir->qfile(QStringLiteral("big.bin")));
+        dialogs->takeMessages();
+        TestRunClock clock;
+        bool left = false;
+        runTiming().leave = [&] { left = true; };
+        SlowFile slow(dir->file("big.bin"), kPausePerBlock);
+        DialogWatch watch([&](QProgressDialog& dialog) {
+            // The device stops answering in the middle of a read.
+            slow.stall();
+            QTRY_VERIFY_WITH_TIMEOUT(slow.callStalled(), 60000);
+            QTest::mouseClick(cancelButton(dialog), Qt::LeftButton);
+            clock.advance(4900ms);
+            QTest::qWait(300);
+            QVERIFY(dialogs->messages.isEmpty());  // not yet
+            clock.advance(100ms);
+        });
+        // The device answers again once the box has been answered.
+        dialogs->queueAnswer(kAnswerYes, [&] { slow.release(); });
+        QTimer::singleShot(0, [&] { clock.advance(500ms); });  // the dialog's delay
+        click(window.get(), "Command4");
+
+        QVERIFY(watch.seen());
+        QVERIFY(left);
+        const auto shown = dialogs->takeMessages();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown[0].text.contains(QStringLiteral("応答しない")));
+        QVERIFY(shown[0].text.contains(dir->qfile(QStringLiteral("big.bin.qu1.writing-"))));
+        QCOMPARE(shown[0].style, MessageStyle::YesNoCritical);
+        QCOMPARE(shown[1].text, QStringLiteral("暗証化をキャンセルしました。"));
+    }
+
+    // The program quitting deletes the windows: a run still going stops
+    // where it may and is waited for; no message, no file.
+    void aWindowDeletedDuringARunStopsItAndWaits() {
         writeBytes(dir->file("big.bin"), randomBytes(kLongFileSize, 6));
         auto window = mainWindowFor(dir->qfile(QStringLiteral("big.bin")));
+        dialogs->takeMessages();
         SlowFile slow(dir->file("big.bin"), kPausePerBlock);
-        DialogWatch watch([&](QProgressDialog&) { QCoreApplication::exit(0); });
+        DialogWatch watch([&](QProgressDialog&) { window.reset(); });
         click(window.get(), "Command4");
 
         QVERIFY(watch.seen());
         QVERIFY(dialogs->messages.isEmpty());
-        QVERIFY(!fs::exists(dir->file("big.bin.qu1")));
+        QCOMPARE(folderContents(dir->path()).size(), 1u);
     }
 };
 

@@ -12,6 +12,7 @@
 #include "temp_dir.hpp"
 #include "window_controls.hpp"
 
+#include <QAccessible>
 #include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -215,6 +216,34 @@ private slots:
         QTest::newRow("question only") << "問い" << "";
         QTest::newRow("answer only") << "" << "答え";
         QTest::newRow("neither") << "" << "";
+    }
+
+    // While a box of one command is up, no other command starts by any
+    // route: an accessibility client's Press, a drop's queued call, the
+    // start-up argument's entry point.
+    void noCommandStartsWhileABoxIsUp() {
+        chooseFile(QStringLiteral("/tmp/kept.txt"));
+        TempDir dir;
+        writeBytes(dir.file("victim"), "kept");
+        dialogs->queueFile(dir.qfile(QStringLiteral("victim")));
+        dialogs->queueAnswer(kAnswerNo, [&] {
+            for (const char* name : {"Command1", "Command4", "Command5", "Command7"}) {
+                QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button(name));
+                QVERIFY(accessible && accessible->actionInterface());
+                accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                // The press is an animated click: it lands when the button comes up.
+                QTRY_VERIFY(!button(name)->isDown());
+            }
+            window->takeChosenFile(QStringLiteral("/tmp/other.txt"));
+            QVERIFY(!window->openRestoreWindow());
+        });
+        click("Command7");  // the box that asks before an obliteration
+        QCOMPARE(dialogs->takeMessages().size(), 1);
+        QCOMPARE(dialogs->fileCalls.size(), 2);  // the choices before the box only
+        QCOMPARE(readBytes(dir.file("victim")), std::string("kept"));
+        QCOMPARE(pathLabel()->text(), QStringLiteral("/tmp/kept.txt"));
+        QVERIFY(!window->openChild());
+        QCOMPARE(childrenMade, 0);
     }
 
     void addingNeedsBothTexts() {

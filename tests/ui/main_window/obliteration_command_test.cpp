@@ -3,8 +3,10 @@
 #include "file_error_text.hpp"
 #include "obliterate.hpp"
 #include "paths.hpp"
+#include "run_clock.hpp"
 #include "scripted_dialogs.hpp"
 #include "temp_dir.hpp"
+#include "window_controls.hpp"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -22,6 +24,8 @@ using testing::MessageCall;
 using testing::readBytes;
 using testing::ScriptedDialogs;
 using testing::TempDir;
+using testing::TestRunClock;
+using testing::waitForCommand;
 using testing::writeBytes;
 
 namespace {
@@ -84,6 +88,9 @@ private:
     std::unique_ptr<ScriptedDialogs> dialogs_;
     std::unique_ptr<TempDir> dir_;
     std::unique_ptr<QWidget> window_;
+    // Held still: however slow the machine, no progress dialog turns the
+    // waiting cursor into the busy one before the delete is watched.
+    std::unique_ptr<TestRunClock> clock_;
 };
 
 void ObliterationCommandTest::init() {
@@ -91,6 +98,8 @@ void ObliterationCommandTest::init() {
     dir_ = std::make_unique<TempDir>();
     window_ = std::make_unique<QWidget>();
     window_->setWindowTitle(QStringLiteral("暗証問題"));
+    clock_.reset();  // first: the new clock must not save the last test's as the real one
+    clock_ = std::make_unique<TestRunClock>();
 }
 
 void ObliterationCommandTest::confirmedFileIsZeroedThenDeleted_data() {
@@ -108,6 +117,7 @@ void ObliterationCommandTest::confirmedFileIsZeroedThenDeleted() {
 
     DeleteWatcher watcher;
     runObliterationCommand(window_.get(), *dialogs_, &watcher);
+    waitForCommand();
 
     QCOMPARE(dialogs_->fileCalls.size(), 1);
     QCOMPARE(dialogs_->fileCalls[0].filter, QStringLiteral("すべてのファイル|*.*"));
@@ -144,6 +154,7 @@ void ObliterationCommandTest::cancelOrNoLeavesTheFileAlone() {
 
     DeleteWatcher watcher;
     runObliterationCommand(window_.get(), *dialogs_, &watcher);
+    waitForCommand();
 
     QCOMPARE(readBytes(pathFromQString(path)), std::string("still here"));
     QVERIFY(!watcher.bytes);
@@ -182,6 +193,7 @@ void ObliterationCommandTest::refusedBeforeTheQuestion() {
 
     DeleteWatcher watcher;
     runObliterationCommand(window_.get(), *dialogs_, &watcher);
+    waitForCommand();
 
     QCOMPARE(dialogs_->messages.size(), 1);
     const MessageCall& shown = dialogs_->messages[0];
@@ -234,6 +246,7 @@ void ObliterationCommandTest::pathChangedDuringTheQuestion() {
 
     DeleteWatcher watcher;
     runObliterationCommand(window_.get(), *dialogs_, &watcher);
+    waitForCommand();
 
     QCOMPARE(dialogs_->messages.size(), 2);
     expectConfirmation(dialogs_->messages[0], path);
@@ -263,6 +276,7 @@ void ObliterationCommandTest::failureShowsTheReasonAndNoEndMessage() {
     } failing;
 
     runObliterationCommand(window_.get(), *dialogs_, &failing);
+    waitForCommand();
 
     QCOMPARE(dialogs_->messages.size(), 2);
     const FileError failure(FileOp::Sync, pathFromQString(path), EIO);
@@ -284,6 +298,7 @@ void ObliterationCommandTest::wantOfMemoryIsShownAsAMessage() {
     } noMemory;
 
     runObliterationCommand(window_.get(), *dialogs_, &noMemory);
+    waitForCommand();
 
     QCOMPARE(dialogs_->messages.size(), 2);
     QCOMPARE(dialogs_->messages[1].text,

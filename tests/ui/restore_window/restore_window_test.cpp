@@ -354,9 +354,11 @@ private slots:
         writeBytes(dir->file("many.mon"), lines);
         load("many.mon");
         for (int i = 1; i < kCount; ++i) button("Command2")->click();
+        waitForCommand();
         QCOMPARE(label("Label2")->text(), QStringLiteral("問題 32770"));
         QCOMPARE(label("Label1")->text(), QStringLiteral("q32770"));
         button("Command2")->click();
+        waitForCommand();
         QCOMPARE(label("Label2")->text(), QStringLiteral("問題終了"));
         QVERIFY(button("Command3")->isEnabled());
         back();

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -47,28 +48,40 @@ QString refusalText(const ObliterationRefused& refusal) {
     return file + QStringLiteral("は抹殺できません。");
 }
 
-// One step of the command: a refusal, or a want of memory, is shown like a
-// failed file operation, once the cursor is back to normal. Both are caught
-// inside the work, which runs off this thread, and shown once it is over.
-bool runStep(QWidget* window, DialogService& dialogs, const QString& path, RunKind kind,
-             const FileWork& step) {
-    std::optional<ObliterationRefused> refused;
-    bool outOfMemory = false;
-    const bool ran = runFileOperation(window, dialogs, QString(), kind, [&](const RunControl& control) {
-        try {
-            step(control);
-        } catch (const ObliterationRefused& refusal) {
-            refused = refusal;
-        } catch (const std::bad_alloc&) {
-            outOfMemory = true;
-        }
-    });
-    if (!refused && !outOfMemory) return ran;
-    const QString failure = refused ? refusalText(*refused)
-                                    : QStringLiteral("メモリが足りないため、「") + path + QStringLiteral("」") +
-                                          QStringLiteral("の抹殺を中止しました。");
-    dialogs.ShowMessage(window, failure, MessageStyle::OkOnly);
-    return false;
+// One step of the command, run off this thread: a refusal, or a want of
+// memory, is shown like a failed file operation, once the cursor is back to
+// normal. Both are caught inside the work and shown once it is over; next
+// runs only after a step that went through.
+void runStep(QWidget* window, DialogService& dialogs, const QString& path, RunKind kind, FileWork step,
+             std::function<void()> next) {
+    struct Outcome {
+        std::optional<ObliterationRefused> refused;
+        bool outOfMemory = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    RunRequest request{QString(), kind, path.section(u'/', -1), {}};
+    startFileOperation(
+        window, dialogs, request,
+        [outcome, step = std::move(step)](const RunControl& control) {
+            try {
+                step(control);
+            } catch (const ObliterationRefused& refusal) {
+                outcome->refused = refusal;
+            } catch (const std::bad_alloc&) {
+                outcome->outOfMemory = true;
+            }
+        },
+        [window, &dialogs, path, outcome, next = std::move(next)](bool ran) {
+            if (!outcome->refused && !outcome->outOfMemory) {
+                if (ran) next();
+                return;
+            }
+            const QString failure = outcome->refused
+                                        ? refusalText(*outcome->refused)
+                                        : QStringLiteral("メモリが足りないため、「") + path + QStringLiteral("」") +
+                                              QStringLiteral("の抹殺を中止しました。");
+            dialogs.ShowMessage(window, failure, MessageStyle::OkOnly);
+        });
 }
 
 }  // namespace
@@ -83,24 +96,29 @@ void runObliterationCommand(QWidget* window, DialogService& dialogs,
     // zeroed is the file the user saw named, never what the name points to
     // by the time the answer comes; a file that cannot be obliterated is
     // refused before the user is asked.
-    std::optional<FileToObliterate> chosen;
-    if (!runStep(window, dialogs, path, RunKind::Other,
-                 [&](const RunControl&) { chosen.emplace(FileToObliterate::open(pathFromQString(path))); }))
-        return;
-
-    const QString question = path + QStringLiteral("を完全に削除します") + u'\n' +
-                             QStringLiteral("復元できませんがよろしいですか？");
-    // Anything but Yes (also a box closed without an answer) leaves the file alone.
-    if (dialogs.ShowMessage(window, question, MessageStyle::YesNoCritical,
-                            QStringLiteral("ファイルの抹殺")) != kAnswerYes)
-        return;
-
-    // The cursor waits while the file is overwritten; the caption stays.
-    if (!runStep(window, dialogs, path, RunKind::Obliteration, [&](const RunControl& control) {
-            ObliterateFile(std::move(*chosen), observer, control);
-        }))
-        return;
-    dialogs.ShowMessage(window, path + QStringLiteral("を削除しました。"), MessageStyle::OkOnly);
+    auto chosen = std::make_shared<std::optional<FileToObliterate>>();
+    const auto overwrite = [window, &dialogs, path, chosen, observer] {
+        // The cursor waits while the file is overwritten; the caption stays.
+        runStep(
+            window, dialogs, path, RunKind::Obliteration,
+            [chosen, observer](const RunControl& control) { ObliterateFile(std::move(**chosen), observer, control); },
+            [window, &dialogs, path] {
+                dialogs.ShowMessage(window, path + QStringLiteral("を削除しました。"), MessageStyle::OkOnly);
+            });
+    };
+    const auto confirm = [window, &dialogs, path, overwrite] {
+        const QString question = path + QStringLiteral("を完全に削除します") + u'\n' +
+                                 QStringLiteral("復元できませんがよろしいですか？");
+        // Anything but Yes (also a box closed without an answer) leaves the file alone.
+        if (dialogs.ShowMessage(window, question, MessageStyle::YesNoCritical,
+                                QStringLiteral("ファイルの抹殺")) != kAnswerYes)
+            return;
+        overwrite();
+    };
+    runStep(
+        window, dialogs, path, RunKind::Other,
+        [chosen, path](const RunControl&) { chosen->emplace(FileToObliterate::open(pathFromQString(path))); },
+        confirm);
 }
 
 }  // namespace anshou

@@ -11,8 +11,9 @@ namespace anshou {
 class DialogService;
 class ObliterationObserver;
 
-// Runs the whole command inside the click. window (never null) is the main
-// window: the parent of the dialogs, whose cursor waits during the overwrite.
+// Starts the command; its steps go on from the event loop as each run ends.
+// window (never null) is the main window: the parent of the dialogs, whose
+// cursor waits during the overwrite; dialogs outlives it.
 // observer (tests only) looks on between the steps.
 void runObliterationCommand(QWidget* window, DialogService& dialogs,
                             ObliterationObserver* observer = nullptr);
