@@ -97,7 +97,7 @@ private slots:
         openStartupFiles(*make, *dialogs, {file(name.toUtf8().constData())});
         auto* rev = qobject_cast<RestoreWindow*>(make->openChild());
         QVERIFY(rev);
-        QCOMPARE(labelOf(rev, "Label1"), question);
+        QTRY_COMPARE(labelOf(rev, "Label1"), question);  // the file is read after the window is up
         QCOMPARE(makePath(), QString());
         QVERIFY(dialogs->messages.isEmpty());
     }
