@@ -117,6 +117,8 @@ private slots:
         writeBytes(dir->file("shape.qu1.earlier-Zx9"), "earlier encoded");
         dialogs->queueFile(dir->qfile(QStringLiteral("shape.mon")));
         control<QPushButton>("Command1")->click();
+        // The file is read once the click's handler has returned.
+        QTRY_VERIFY(!dialogs->messages.isEmpty());
         const auto shown = dialogs->takeMessages();
         QCOMPARE(shown.size(), 1);
         QVERIFY(shown[0].text.contains(dir->qfile(QStringLiteral("shape.mon.writing-Ab3"))));
