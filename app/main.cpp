@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     // to reinstall; say what is really missing instead. A platform chosen by
     // hand (offscreen, say) needs no display.
     if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("QT_QPA_PLATFORM")) {
-        std::fputs("anshou: デスクトップのセッションが必要です(DISPLAY も WAYLAND_DISPLAY も設定されていません)。\n"
+        std::fputs("anshou: デスクトップのセッションが必要です（DISPLAY も WAYLAND_DISPLAY も設定されていません）。\n"
                    "anshou: needs a desktop session (neither DISPLAY nor WAYLAND_DISPLAY is set).\n",
                    stderr);
         return 1;

@@ -26,11 +26,12 @@ QString quoted(const std::string& argument) {
 }
 
 QString severalFilesText(const std::vector<std::string>& arguments) {
-    QString text = QStringLiteral("開けるファイルは1つだけです。次の ") + QString::number(arguments.size()) +
-                   QStringLiteral(" 個が渡されました:");
+    // One counter for every number in the message: 件 reads right at any count.
+    QString text = QStringLiteral("開けるファイルは1件だけです。次の") + QString::number(arguments.size()) +
+                   QStringLiteral("件が渡されました：");
     for (std::size_t i = 0; i < arguments.size() && i < kNamesListed; ++i) text += u'\n' + quoted(arguments[i]);
     if (arguments.size() > kNamesListed)
-        text += QStringLiteral("\nほか ") + QString::number(arguments.size() - kNamesListed) + QStringLiteral(" 個");
+        text += QStringLiteral("\nほか") + QString::number(arguments.size() - kNamesListed) + QStringLiteral("件");
     return text;
 }
 

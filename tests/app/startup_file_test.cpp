@@ -98,7 +98,7 @@ private slots:
         waitForCommand();
         auto* rev = qobject_cast<RestoreWindow*>(make->openChild());
         QVERIFY(rev);
-        QCOMPARE(labelOf(rev, "Label1"), question);
+        QTRY_COMPARE(labelOf(rev, "Label1"), question);  // the file is read after the window is up
         QCOMPARE(makePath(), QString());
         QVERIFY(dialogs->messages.isEmpty());
     }
@@ -142,7 +142,7 @@ private slots:
         QTest::addColumn<QStringList>("arguments");  // $ = the scratch folder
         QTest::addColumn<QStringList>("shown");      // parts of the message
         QTest::newRow("two files") << QStringList{"$/letter.txt", "$/OLD.MON"}
-                                   << QStringList{"開けるファイルは1つだけです。", "「$/letter.txt」", "「$/OLD.MON」"};
+                                   << QStringList{"開けるファイルは1件だけです。次の2件が渡されました：", "「$/letter.txt」", "「$/OLD.MON」"};
         QTest::newRow("missing") << QStringList{"$/gone.mon"} << QStringList{"ファイル「$/gone.mon」が見つかりません。"};
         QTest::newRow("missing folder") << QStringList{"$/letter.txt/x"} << QStringList{"が見つかりません。"};
         QTest::newRow("folder") << QStringList{"$"} << QStringList{"「$」を開けませんでした。", "フォルダー"};
@@ -207,7 +207,7 @@ private slots:
         const QList<MessageCall> messages = dialogs->takeMessages();
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].text.count(QStringLiteral("letter.txt")), 5);
-        QVERIFY(messages[0].text.contains(QStringLiteral("ほか 35 個")));
+        QVERIFY(messages[0].text.contains(QStringLiteral("\nほか35件")));
     }
 };
 

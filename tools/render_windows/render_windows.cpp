@@ -2,6 +2,7 @@
 // after a few steps: a file chosen and questions written, a question file
 // loaded, two files compared.
 
+#include "compare_files.hpp"
 #include "compare_window.hpp"
 #include "dialog_service.hpp"
 #include "japanese_fonts.hpp"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <deque>
@@ -107,6 +109,24 @@ int main(int argc, char** argv) {
     click(&hikaku, "Command2");
     click(&hikaku, "Command3");
     ok &= save(&hikaku, out, QStringLiteral("hikaku.png"));
+
+    // Two files deep in one folder, and a run stopped by the user: the paths
+    // show their ends, the stop line wraps within the list.
+    const QString deep = scratch.filePath(QStringLiteral("とても長いフォルダーの名前/2026年度/第三四半期/報告書の下書き"));
+    QDir().mkpath(deep);
+    const QString deepFirst = QDir(deep).filePath(QStringLiteral("報告書（古い版）.txt"));
+    const QString deepSecond = QDir(deep).filePath(QStringLiteral("報告書.txt"));
+    writeFile(deepFirst, "Quarterly report\n");
+    writeFile(deepSecond, "Quarterly rEport\n");
+    anshou::CompareWindow stopped(dialogs);
+    dialogs.files.push_back(deepFirst);
+    click(&stopped, "Command1");
+    dialogs.files.push_back(deepSecond);
+    click(&stopped, "Command2");
+    auto* list = stopped.findChild<QListWidget*>(QStringLiteral("List1"));
+    list->addItem(QStringLiteral("Id 000012 : 65 - 45"));
+    list->addItem(anshou::fromU16(anshou::kStoppedLine));
+    ok &= save(&stopped, out, QStringLiteral("hikaku-stopped.png"));
 
     return ok ? 0 : 1;
 }

@@ -3,9 +3,12 @@
 #include <QCloseEvent>
 #include <QWindow>
 
+#include "window_roles.hpp"
+
 namespace anshou {
 
 ChildWindow::ChildWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    registerWindowRoles();
     setAttribute(Qt::WA_DeleteOnClose);
 }
 

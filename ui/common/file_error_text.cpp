@@ -67,18 +67,18 @@ QString fileErrorText(const FileError& error) {
     // "file exists" does not tell the user.
     const QString reason =
         error.op() == FileOp::Rename && error.errorCode() == EEXIST
-            ? QStringLiteral("処理の間に、この名前が別のもの(別のファイル、リンク、フォルダー)に変わりました")
+            ? QStringLiteral("処理の間に、この名前が別のもの（別のファイル、リンク、フォルダー）に変わりました")
         : error.op() == FileOp::Changed
             ? QStringLiteral("読み込みの間に大きさか更新日時が変わったため、結果はどの時点のファイルとも一致しません。以前のファイルはそのまま残しました")
             : systemReasonText(error.errorCode());
     QString text = QStringLiteral("ファイル「") + pathToQString(error.path()) + QStringLiteral("」") +
-                   actionText(error.op()) + u'\n' + QStringLiteral("理由: ") + reason;
+                   actionText(error.op()) + u'\n' + QStringLiteral("理由：") + reason;
     if (const auto done = error.bytesDone(); done && *done > 0)
         text += u'\n' + QStringLiteral("先頭から ") + QString::number(*done) + QStringLiteral(" バイト目までは 0 で上書きしました。");
     // A working file may hold a plain copy of a restored file: the user must
     // know where it is to delete it.
     if (!error.leftBehind().empty()) {
-        text += u'\n' + QStringLiteral("次の作業ファイルを削除できませんでした。不要なら削除してください:");
+        text += u'\n' + QStringLiteral("次の作業ファイルを削除できませんでした。不要なら削除してください：");
         for (const auto& left : error.leftBehind()) text += u'\n' + pathToQString(left);
     }
     return text;

@@ -229,7 +229,7 @@ private:
                        QStringLiteral("のある装置が応答しないため、処理が止まりません。") + u'\n' +
                        QStringLiteral("このまま待つか、プログラムを終了できます。");
         if (!request_.workingFiles.isEmpty()) {
-            text += u'\n' + QStringLiteral("終了すると、次の作業ファイルが残ることがあります（元のファイルはそのままです）:");
+            text += u'\n' + QStringLiteral("終了すると、次の作業ファイルが残ることがあります（元のファイルはそのままです）：");
             for (const QString& file : request_.workingFiles) text += u'\n' + file;
         }
         text += QStringLiteral("\n\n") + QStringLiteral("プログラムを終了しますか？");

@@ -5,7 +5,9 @@
 #include "dialog_service.hpp"
 #include "japanese_fonts.hpp"
 #include "paths.hpp"
+#include "path_tool_tip.hpp"
 #include "twips.hpp"
+#include "wrapped_list_lines.hpp"
 
 #include <QLabel>
 #include <QListWidget>
@@ -25,6 +27,9 @@ QLabel* makePathLabel(QWidget* window, const char* name) {
     // A single-line border around the path.
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label->setLineWidth(1);
+    // Two files in one folder differ only at the end: the end of a long path
+    // shows, and the tool tip holds it whole.
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // A path is shown as it is, never read as markup.
     label->setTextFormat(Qt::PlainText);
     return label;
@@ -57,7 +62,9 @@ CompareWindow::CompareWindow(DialogService& dialogs, QWidget* parent)
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
-    placeInTwips(List1, 120, 1080, 4815, 1140);
+    placeListInTwips(List1, 120, 1080, 4815, 1140);
+    // The stop line is wider than the list.
+    wrapLinesToWidth(List1);
     Command3 = makeButton(this, "Command3", QStringLiteral("照合開始"));
     placeInTwips(Command3, 5040, 1680, 3255, 495);
     Command3->setEnabled(false);
@@ -83,8 +90,8 @@ void CompareWindow::takeFile(QLabel* label, const QString& path) {
         dialogs_.ShowMessage(this, inexactPathText(path), MessageStyle::OkOnly);
     } else if (!path.isEmpty()) {
         label->setText(path);
-        // A screen reader reads the path after the side's name.
-        label->setAccessibleDescription(path);
+        // A screen reader reads the path (the tip's plain text) after the side's name.
+        setPlainToolTip(label, path);
     }
     jyouken();
 }

@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 
 namespace anshou {
 
@@ -14,6 +15,9 @@ void CompareWindow::setUpDesktopIntegration() {
     Label1->setAccessibleName(QStringLiteral("比較対照①"));
     Label2->setAccessibleName(QStringLiteral("比較対照②"));
     List1->setAccessibleName(QStringLiteral("照合の結果"));
+    // Both buttons read 読込; a screen reader tells which side each chooses.
+    Command1->setAccessibleName(QStringLiteral("比較対照①のファイルを読込"));
+    Command2->setAccessibleName(QStringLiteral("比較対照②のファイルを読込"));
     for (QLabel* side : {Label1, Label2})
         acceptFileDrops(side, DroppedFileKind::AnyFile,
                         [this, side](const QString& path) { runCommand([=] { takeFile(side, path); }); });

@@ -38,8 +38,8 @@ QString sizeText(qint64 bytes) {
     const QLocale locale(QLocale::Japanese, QLocale::Japan);
     const QString exact = locale.toString(bytes) + QStringLiteral(" バイト");
     if (bytes < 1024) return exact;
-    return locale.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat) + QStringLiteral(" (") +
-           exact + u')';
+    return locale.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat) + QStringLiteral("（") +
+           exact + QStringLiteral("）");
 }
 
 QString shapeMismatchText(const QString& targetPath) {
@@ -53,11 +53,11 @@ QString replaceQuestionText(const StandingFile& standing, qint64 restoredSize, b
     if (shapeMismatch) text += shapeMismatchText(targetPathForWarning) + QStringLiteral("\n\n");
     text += QStringLiteral("「") + standing.path + QStringLiteral("」はすでにあります。\n\n");
     // One fact a line, as file managers show them, so no line wraps midway.
-    text += QStringLiteral("今あるファイル\n  大きさ: ") + sizeText(standing.size) + u'\n';
+    text += QStringLiteral("今あるファイル\n  大きさ：") + sizeText(standing.size) + u'\n';
     if (standing.modified.isValid())
-        text += QStringLiteral("  更新日時: ") +
+        text += QStringLiteral("  更新日時：") +
                 standing.modified.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) + u'\n';
-    text += QStringLiteral("復元するファイル\n  大きさ: ") + sizeText(restoredSize) + QStringLiteral("\n\n");
+    text += QStringLiteral("復元するファイル\n  大きさ：") + sizeText(restoredSize) + QStringLiteral("\n\n");
     text += QStringLiteral("置き換えると、今あるファイルは元に戻せません。");
     return text;
 }

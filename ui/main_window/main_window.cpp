@@ -10,7 +10,9 @@
 #include "paths.hpp"
 #include "question_file.hpp"
 #include "single_line_edit.hpp"
+#include "path_tool_tip.hpp"
 #include "twips.hpp"
+#include "window_roles.hpp"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -19,7 +21,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTextDocument>
 
 namespace anshou {
 
@@ -52,6 +53,7 @@ QLabel* makeCaptionLabel(QWidget* parent, const char* name, const QString& capti
 
 MainWindow::MainWindow(DialogService& dialogs, ChildWindowFactories children, QWidget* parent)
     : QWidget(parent), dialogs_(dialogs), factories_(std::move(children)) {
+    registerWindowRoles();
     setObjectName(QStringLiteral("Make"));
     setWindowTitle(normalCaption());
     setFont(japaneseGothic(9));
@@ -103,7 +105,7 @@ void MainWindow::buildControls() {
     list1_->setObjectName(QStringLiteral("List1"));
     list1_->setSelectionMode(QAbstractItemView::SingleSelection);
     list1_->setFont(controlFont);
-    placeInTwips(list1_, 240, 480, 7695, 2580);
+    placeListInTwips(list1_, 240, 480, 7695, 2580);
 
     label2_ = makeCaptionLabel(frame1_, "Label2", QStringLiteral("問題"));
     placeInTwips(label2_, 240, 3255, 495, 255);
@@ -177,8 +179,7 @@ void MainWindow::takeFile(const QString& path) {
         dialogs_.ShowMessage(this, inexactPathText(path), MessageStyle::OkOnly);
     } else if (!path.isEmpty()) {
         label1_->setText(path);
-        // A tool tip would read the path as markup where it looks like some.
-        label1_->setToolTip(Qt::convertFromPlainText(path, Qt::WhiteSpaceNoWrap));
+        setPlainToolTip(label1_, path);
     }
     if (!label1_->text().isEmpty() && list1_->count() > 0) command4_->setEnabled(true);
     text1_->setFocus();

@@ -116,6 +116,7 @@ QString RestoreWindow::runningCaption() {
 
 void RestoreWindow::Form_Load() {
     Label1->setText(QStringLiteral("問題ファイルを読み込んでください。"));
+    describeAnswerBox();
 }
 
 void RestoreWindow::Command1_Click() {
@@ -206,6 +207,7 @@ void RestoreWindow::main_r(std::vector<std::u16string> questions) {
 void RestoreWindow::syutudai() {
     Label2->setText(QStringLiteral("問題 ") + QString::number(CurrentIndex + 1));
     Label1->setText(fromU16(shownQuestion(Questions[CurrentIndex])));
+    describeAnswerBox();
     Text1->setText(fromU16(Answers[CurrentIndex]));
     Text1->setFocus();
 }
@@ -223,6 +225,7 @@ void RestoreWindow::Command2_Click() {
     Label2->setText(QStringLiteral("問題終了"));
     Label1->setText(QStringLiteral("すべての問題は終了しました。") + u'\n' +
                     QStringLiteral("復元して良いなら [ 復元開始 ] をクリックしてください。"));
+    describeAnswerBox();
     Text1->clear();
 }
 

@@ -52,6 +52,8 @@ private:
     void setUpDesktopIntegration();
     // Shows which question file is held, where no caption changes.
     void showQuestionFilePath();
+    // Gives the answer box what Label1 shows, for screen readers.
+    void describeAnswerBox();
     void Command1_Click();  // load a question file
     void Command2_Click();  // confirm the answer
     void Command4_Click();  // back to the previous question

@@ -2,11 +2,11 @@
 // manager, names for screen readers, and the path of the held question file.
 
 #include "file_drop.hpp"
+#include "path_tool_tip.hpp"
 #include "restore_window.hpp"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QTextDocument>
 
 namespace anshou {
 
@@ -16,13 +16,16 @@ void RestoreWindow::setUpDesktopIntegration() {
                     [this](const QString& path) { loadQuestionFile(path); });
 }
 
+void RestoreWindow::describeAnswerBox() {
+    // Focusing the box reads the question it answers, not only its name.
+    Text1->setAccessibleDescription(Label1->text());
+}
+
 void RestoreWindow::showQuestionFilePath() {
-    // A tool tip changes neither the layout nor a caption. Qt reads a tip
-    // that looks like markup as markup, so the path is escaped.
-    const QString tip =
-        Qt::convertFromPlainText(QStringLiteral("問題ファイル: ") + QuestionFilePath, Qt::WhiteSpaceNoWrap);
-    Label1->setToolTip(tip);
-    Label2->setToolTip(tip);
+    // A tool tip changes neither the layout nor a caption.
+    const QString tip = QStringLiteral("問題ファイル：") + QuestionFilePath;
+    setPlainToolTip(Label1, tip);
+    setPlainToolTip(Label2, tip);
 }
 
 }  // namespace anshou

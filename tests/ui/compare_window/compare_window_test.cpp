@@ -1,5 +1,7 @@
 #include "compare_window.hpp"
 
+#include "compare_files.hpp"
+
 #include "file_error_text.hpp"
 #include "paths.hpp"
 #include "scripted_dialogs.hpp"
@@ -11,6 +13,8 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QTest>
 
 #include <memory>
@@ -37,6 +41,8 @@ private slots:
     void runListsTheLinesAndSelectsTheLast();
     void vanishedFileShowsTheReasonAndLeavesTheListEmpty();
     void pathsShowAsPlainText();
+    void longPathsShowTheirEndsAndHoldTheWholePathInTheTip();
+    void theStopLineFitsTheListsWidth();
 
 private:
     template <typename T>
@@ -228,6 +234,45 @@ void CompareWindowTest::pathsShowAsPlainText() {
     for (const char* side : {"Label1", "Label2"}) control<QLabel>(side)->setAccessibleName(QString());
     QCOMPARE(testing::shownText(control<QLabel>("Label1")), first);
     QCOMPARE(testing::shownText(control<QLabel>("Label2")), second);
+}
+
+// Two files deep in one folder differ only at the end of their paths.
+void CompareWindowTest::longPathsShowTheirEndsAndHoldTheWholePathInTheTip() {
+    const QString folder = QStringLiteral("/home/user/とても長いフォルダーの名前/2026年度/第三四半期/報告書の下書き/控え");
+    const QString first = folder + QStringLiteral("/報告書（古い版）.txt");
+    const QString second = folder + QStringLiteral("/報告書.txt");
+    choose("Command1", first);
+    choose("Command2", second);
+    for (const auto& [side, path] : {std::pair{"Label1", first}, std::pair{"Label2", second}}) {
+        auto* label = control<QLabel>(side);
+        QCOMPARE(label->text(), path);
+        QVERIFY(label->fontMetrics().horizontalAdvance(path) > label->contentsRect().width());
+        // Right-aligned, a QLabel draws the text's end and cuts its start.
+        QCOMPARE(label->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        // The tip shows the whole path, on lines broken where they are full.
+        const QString shown = testing::shownToolTip(label);
+        QCOMPARE(QString(shown).remove(QChar(0x2028)).remove(u'\n'), path);
+        QCOMPARE(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Description), path);
+    }
+}
+
+// A run that was stopped ends on a line wider than the list: it wraps, so no
+// horizontal scroll bar comes to hide a line.
+void CompareWindowTest::theStopLineFitsTheListsWidth() {
+    auto* list = control<QListWidget>("List1");
+    const QString stopLine = QString::fromUtf16(kStoppedLine);
+    QVERIFY(list->fontMetrics().horizontalAdvance(stopLine) > list->viewport()->width());
+    list->addItem(QStringLiteral("Id 000012 : 65 - 45"));
+    list->addItem(stopLine);
+    list->setCurrentRow(1);
+    QApplication::processEvents();
+    QCOMPARE(list->item(1)->text(), stopLine);
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
+    const QRect line = list->visualItemRect(list->item(1));
+    QVERIFY(line.width() <= list->viewport()->width());
+    // Over two lines at least, every word of it inside the list.
+    QVERIFY(line.height() >= 2 * list->fontMetrics().height());
+    QVERIFY(list->viewport()->rect().contains(line));
 }
 
 }  // namespace anshou

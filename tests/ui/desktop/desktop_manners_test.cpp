@@ -239,7 +239,7 @@ private slots:
         QCOMPARE(control<QLabel>(rev, "Label2")->text(), QStringLiteral("問題 1"));
         QCOMPARE(answer->text(), QString());
         // The held question file shows as a tool tip, with no caption changed.
-        QCOMPARE(shownToolTip(question), QStringLiteral("問題ファイル: ") + questionFile);
+        QCOMPARE(shownToolTip(question), QStringLiteral("問題ファイル：") + questionFile);
         QCOMPARE(rev->windowTitle(), QStringLiteral("復元"));
         QVERIFY(dialogs->fileCalls.isEmpty());
     }
@@ -288,6 +288,44 @@ private slots:
         QCOMPARE(QAccessible::queryAccessibleInterface(control<QLabel>(hikaku, "Label1"))
                      ->text(QAccessible::Description),
                  plainFile);
+    }
+
+    void screenReadersKnowTheWindowsAndTheQuestionAsked() {
+        const auto roleOf = [](QObject* object) { return QAccessible::queryAccessibleInterface(object)->role(); };
+        const auto describe = [](QWidget* widget) {
+            return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Description);
+        };
+        QCOMPARE(roleOf(make.get()), QAccessible::Window);  // a frame on the accessibility bus
+
+        auto* hikaku = openChild<CompareWindow>("Command6");
+        QCOMPARE(roleOf(hikaku), QAccessible::Dialog);
+        // Both buttons say 読込; their names say which file each chooses.
+        for (const char* button : {"Command1", "Command2"})
+            QCOMPARE(control<QPushButton>(hikaku, button)->text(), QStringLiteral("読込"));
+        QCOMPARE(namesOfRole(hikaku, QAccessible::Button),
+                 (QStringList{QStringLiteral("比較対照①のファイルを読込"), QStringLiteral("比較対照②のファイルを読込"),
+                              QStringLiteral("照合開始")}));
+        hikaku->close();
+        QTRY_VERIFY(!make->openChild());
+
+        auto* rev = openChild<RestoreWindow>("Command5");
+        QCOMPARE(roleOf(rev), QAccessible::Dialog);
+        auto* answer = control<QLineEdit>(rev, "Text1");
+        QCOMPARE(describe(answer), QStringLiteral("問題ファイルを読み込んでください。"));
+        WriteQuestionFile(dir->file("two"), {{u"最初の質問", u"a"}, {u"二番目の<b>質問</b>", u"b"}});
+        rev->loadQuestionFile(dir->qfile(QStringLiteral("two.mon")));
+        // The answer box is described by the question it answers, at every step.
+        QTRY_COMPARE(describe(answer), QStringLiteral("最初の質問"));
+        click(rev, "Command2");
+        QCOMPARE(describe(answer), QStringLiteral("二番目の<b>質問</b>"));
+        click(rev, "Command4");
+        QCOMPARE(describe(answer), QStringLiteral("最初の質問"));
+        click(rev, "Command2");
+        click(rev, "Command2");
+        QVERIFY(describe(answer).startsWith(QStringLiteral("すべての問題は終了しました。")));
+        // The tool tip reaches the tree as text, not markup.
+        const QString tip = QStringLiteral("問題ファイル：") + dir->qfile(QStringLiteral("two.mon"));
+        QCOMPARE(describe(control<QLabel>(rev, "Label2")), tip);
     }
 };
 

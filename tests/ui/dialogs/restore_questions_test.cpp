@@ -94,9 +94,9 @@ private slots:
                                              QStringLiteral("キャンセル")}));
         QCOMPARE(asked.safeAnswer, 2);
         QVERIFY2(asked.text.contains(QStringLiteral("「/home/u/旅行の記録2026.tar」はすでにあります。")), qPrintable(asked.text));
-        QVERIFY2(asked.text.contains(QStringLiteral("今あるファイル\n  大きさ: 300.0 MB (314,572,800 バイト)\n  更新日時: 2026/12/01 09:30:05\n")),
+        QVERIFY2(asked.text.contains(QStringLiteral("今あるファイル\n  大きさ：300.0 MB（314,572,800 バイト）\n  更新日時：2026/12/01 09:30:05\n")),
                  qPrintable(asked.text));
-        QVERIFY2(asked.text.contains(QStringLiteral("復元するファイル\n  大きさ: 300.0 MB (314,572,800 バイト)")), qPrintable(asked.text));
+        QVERIFY2(asked.text.contains(QStringLiteral("復元するファイル\n  大きさ：300.0 MB（314,572,800 バイト）")), qPrintable(asked.text));
         QVERIFY(!asked.text.contains(QStringLiteral("解答が違っている")));
 
         // After a mismatch the warning is in this one question, first.
@@ -165,7 +165,7 @@ private slots:
     void sizesAsFileManagersShowThem() {
         QCOMPARE(sizeText(0), QStringLiteral("0 バイト"));
         QCOMPARE(sizeText(1023), QStringLiteral("1,023 バイト"));
-        QCOMPARE(sizeText(1536), QStringLiteral("1.5 KB (1,536 バイト)"));
+        QCOMPARE(sizeText(1536), QStringLiteral("1.5 KB（1,536 バイト）"));
     }
 };
 

@@ -169,9 +169,10 @@ void ObliterationCommandTest::refusedBeforeTheQuestion_data() {
     QTest::newRow("missing") << Planted::Nothing << QStringList{QStringLiteral("見つかりません")};
     QTest::newRow("folder") << Planted::Folder << QStringList{QStringLiteral("フォルダー")};
     QTest::newRow("symbolic link") << Planted::SymbolicLink
-                                   << QStringList{QStringLiteral("シンボリックリンク"), QStringLiteral("他方")};
+                                   << QStringList{QStringLiteral("シンボリックリンク（リンク先："), QStringLiteral("他方"),
+                                                  QStringLiteral("抹殺できません。")};
     QTest::newRow("hard link") << Planted::HardLink
-                               << QStringList{QStringLiteral("ほかにも 1 個の名前（ハードリンク）")};
+                               << QStringList{QStringLiteral("ほかにも名前（ハードリンク）が1つあるため、抹殺できません。")};
 }
 
 // Nothing that cannot be obliterated is put to the user as a question.

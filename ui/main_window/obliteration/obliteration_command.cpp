@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <new>
@@ -20,17 +21,22 @@ QString quoted(const std::filesystem::path& path) {
     return QStringLiteral("「") + pathToQString(path) + QStringLiteral("」");
 }
 
+// A count as it is said: 1つ to 9つ, then 10個 and on, where つ no longer reads.
+QString countOf(std::uint64_t count) {
+    return QString::number(count) + (count < 10 ? QStringLiteral("つ") : QStringLiteral("個"));
+}
+
 QString refusalText(const ObliterationRefused& refusal) {
     const QString file = quoted(refusal.path());
     using Reason = ObliterationRefused::Reason;
     switch (refusal.reason()) {
     case Reason::SymbolicLink:
-        return file + QStringLiteral("はシンボリックリンク（リンク先: ") +
-               pathToQString(refusal.linkTarget()) + QStringLiteral("）のため、抹殺しません。") +
+        return file + QStringLiteral("はシンボリックリンク（リンク先：") +
+               pathToQString(refusal.linkTarget()) + QStringLiteral("）のため、抹殺できません。") +
                u'\n' + QStringLiteral("リンク先のファイルを抹殺するには、そのファイル自身を選んでください。");
     case Reason::OtherNames:
-        return file + QStringLiteral("にはほかにも ") + QString::number(refusal.otherNames()) +
-               QStringLiteral(" 個の名前（ハードリンク）があるため、抹殺しません。") + u'\n' +
+        return file + QStringLiteral("にはほかにも名前（ハードリンク）が") + countOf(refusal.otherNames()) +
+               QStringLiteral("あるため、抹殺できません。") + u'\n' +
                QStringLiteral("抹殺すると、ほかの名前から見える中身まで消えてしまいます。");
     case Reason::Replaced:
         return file + QStringLiteral("は確認の間に別のファイルに置き換えられたため、抹殺を中止しました。") +
