@@ -20,7 +20,7 @@ void CompareWindow::setUpDesktopIntegration() {
     Command2->setAccessibleName(QStringLiteral("比較対照②のファイルを読込"));
     for (QLabel* side : {Label1, Label2})
         acceptFileDrops(side, DroppedFileKind::AnyFile,
-                        [this, side](const QString& path) { runCommand([=] { takeFile(side, path); }); });
+                        [this, side](const QString& path) { runCommand([this, side, path] { takeFile(side, path); }); });
 }
 
 }  // namespace anshou
