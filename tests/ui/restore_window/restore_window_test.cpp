@@ -135,6 +135,16 @@ private:
         QCOMPARE(question.text, replaceQuestionFor(standing, target, mismatch));
         QCOMPARE(question.text.startsWith(QStringLiteral("復元した内容が")), mismatch);
     }
+    // The pair of a file name holding bytes, encoded under kEntries, with
+    // nothing left at the target and the question file loaded.
+    fs::path encodedAndGone(const QString& name, const std::string& bytes) {
+        const fs::path chosen = pathFromQString(dir->qfile(name));
+        writeBytes(chosen, bytes);
+        encode(chosen, kEntries);
+        fs::remove(chosen);
+        load(dir->qfile(name + QStringLiteral(".mon")));
+        return chosen;
+    }
     void answerAll(const QString (&answers)[2]) {
         for (const QString& answer : answers) confirm(answer);
     }
@@ -744,12 +754,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(int, answer);
-        const fs::path chosen = pathFromQString(dir->qfile(name));
         const std::string original = bytes.toStdString();
-        writeBytes(chosen, original);
-        encode(chosen, kEntries);
-        fs::remove(chosen);
-        load(dir->qfile(name + QStringLiteral(".mon")));
+        const fs::path chosen = encodedAndGone(name, original);
         answerAll(kWrong);
         const auto before = folderContents(dir->path());
 
@@ -804,12 +810,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(bool, wrong);
-        const fs::path chosen = pathFromQString(dir->qfile(name));
         const std::string original = bytes.toStdString();
-        writeBytes(chosen, original);
-        encode(chosen, kEntries);
-        fs::remove(chosen);
-        load(dir->qfile(name + QStringLiteral(".mon")));
+        const fs::path chosen = encodedAndGone(name, original);
         answerAll(wrong ? kWrong : kRight);
         restore();
         QVERIFY(dialogs->choiceCalls.isEmpty());
