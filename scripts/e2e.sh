@@ -423,6 +423,9 @@ e2e_file_manager_actions
 . "$root/e2e/close_during_run.sh"
 e2e_close_during_run
 
+. "$root/e2e/shape_mismatch.sh"
+e2e_shape_mismatch
+
 if [ "${E2E_UPDATE_SCREENSHOTS:-0}" = 1 ]; then
     mkdir -p "$root/docs/screenshots"
     for name in make file-dialog rev hikaku obliterate-confirm progress; do

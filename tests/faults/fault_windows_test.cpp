@@ -422,9 +422,9 @@ private slots:
 
         writeBytes(chosen, "the earlier file");
         auto restore = restoreWindowReady(questionFilePathFor(chosen));
-        dialogs->queueAnswer(kAnswerYes);  // to replace the earlier file
+        dialogs->queueChoice(0);  // 置き換える: to replace the earlier file
         click(restore.get(), "Command3");
-        QCOMPARE(dialogs->messages.takeFirst().style, MessageStyle::YesNoCritical);
+        QCOMPARE(dialogs->choiceCalls.size(), 1);
         expectOnlyMessage(QStringLiteral("正常終了しました。"));
         QVERIFY(readBytes(chosen) == original);
         QCOMPARE(namesIn(dir->path()).size(), 3u);
@@ -438,11 +438,11 @@ private slots:
         QTest::addColumn<bool>("asks");  // whether the run asks to replace the earlier file first
         // A target that could not be replaced is refused before the question.
         QTest::newRow("restore target replaced by a folder")
-            << Fault::Folder << "plan.doc" << int(FileOp::Create) << EISDIR << false;
+            << Fault::Folder << "plan.dat" << int(FileOp::Create) << EISDIR << false;
         QTest::newRow("encoded file replaced by a folder")
-            << Fault::Folder << "plan.doc.qu1" << kRefusedNoEncodedFile << 0 << false;
-        QTest::newRow("read-only folder") << Fault::ReadOnly << "plan.doc" << int(FileOp::Write) << EROFS << false;
-        QTest::newRow("full disk") << Fault::FullDisk << "plan.doc" << int(FileOp::Write) << ENOSPC << true;
+            << Fault::Folder << "plan.dat.qu1" << kRefusedNoEncodedFile << 0 << false;
+        QTest::newRow("read-only folder") << Fault::ReadOnly << "plan.dat" << int(FileOp::Write) << EROFS << false;
+        QTest::newRow("full disk") << Fault::FullDisk << "plan.dat" << int(FileOp::Write) << ENOSPC << true;
     }
 
     void restorationFaults() {
@@ -453,23 +453,23 @@ private slots:
         QFETCH(bool, asks);
         if (const QString why = whyNot(fault); !why.isEmpty()) QSKIP(qPrintable(why));
         FaultScene scene(fault, *dir);
-        const fs::path target = scene.file("plan.doc");
+        const fs::path target = scene.file("plan.dat");
         const std::string original = randomBytes(kFileSize, 2);
         writeBytes(target, original);
         const std::vector<QuestionEntry> entries{{u"好きな色は？", toU16(kAnswer1)}, {u"q2", toU16(kAnswer2)}};
         EncodeFile(target, entries, *BuildAnswerKey(joinAnswers(entries)));
         // The earlier file at the target, which no failure may touch.
-        const std::string earlier = "the earlier plan.doc";
+        const std::string earlier = "the earlier plan.dat";
         writeBytes(target, earlier);
-        const std::string questions = readBytes(scene.file("plan.doc.mon"));
-        const std::string encoded = readBytes(scene.file("plan.doc.qu1"));
-        auto window = restoreWindowReady(scene.file("plan.doc.mon"));
+        const std::string questions = readBytes(scene.file("plan.dat.mon"));
+        const std::string encoded = readBytes(scene.file("plan.dat.qu1"));
+        auto window = restoreWindowReady(scene.file("plan.dat.mon"));
 
         const fs::path victimPath = scene.folder() / victim.toStdString();
         const std::string victimBytes = readBytes(victimPath);
-        if (asks) dialogs->queueAnswer(kAnswerYes);
+        if (asks) dialogs->queueChoice(0);  // 置き換える
         Seen seen = pressUnderFault(scene, victimPath, window.get(), "Command3");
-        if (asks) QCOMPARE(seen.messages.takeFirst().style, MessageStyle::YesNoCritical);
+        QCOMPARE(dialogs->choiceCalls.size(), asks ? 1 : 0);
 
         const QString expected =
             op == kRefusedNoEncodedFile
@@ -479,15 +479,15 @@ private slots:
         expectFailureShown(window.get(), seen, expected, RestoreWindow::normalCaption());
         scene.expectVictimKept(victimPath, victimBytes);
         if (victimPath != target) QCOMPARE(readBytes(target), earlier);
-        if (victimPath != scene.file("plan.doc.qu1")) QVERIFY(readBytes(scene.file("plan.doc.qu1")) == encoded);
-        QCOMPARE(readBytes(scene.file("plan.doc.mon")), questions);
+        if (victimPath != scene.file("plan.dat.qu1")) QVERIFY(readBytes(scene.file("plan.dat.qu1")) == encoded);
+        QCOMPARE(readBytes(scene.file("plan.dat.mon")), questions);
         // Nothing was left beside the target.
-        QCOMPARE(namesIn(scene.folder()), (std::set<std::string>{"plan.doc", "plan.doc.mon", "plan.doc.qu1"}));
+        QCOMPARE(namesIn(scene.folder()), (std::set<std::string>{"plan.dat", "plan.dat.mon", "plan.dat.qu1"}));
 
         scene.lift(victimPath, victimBytes);
-        dialogs->queueAnswer(kAnswerYes);
+        dialogs->queueChoice(0);
         click(window.get(), "Command3");
-        QCOMPARE(dialogs->messages.takeFirst().style, MessageStyle::YesNoCritical);
+        QCOMPARE(dialogs->choiceCalls.size(), asks ? 2 : 1);
         expectOnlyMessage(QStringLiteral("正常終了しました。"));
         QVERIFY(readBytes(target) == original);
     }

@@ -6,9 +6,11 @@
 #include "command_gate.hpp"
 #include "file_operation.hpp"
 #include "japanese_fonts.hpp"
+#include "mime_type_oracle.hpp"
 #include "paths.hpp"
 #include "question_file.hpp"
 #include "restore_run.hpp"
+#include "restore_target.hpp"
 #include "single_line_edit.hpp"
 #include "twips.hpp"
 
@@ -19,6 +21,7 @@
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <sys/stat.h>
 
 namespace anshou {
 
@@ -53,6 +56,18 @@ QString refusalText(RestoreRefusal refusal, const RestorePaths& paths) {
                QStringLiteral("」が見つからないため、復元できません。");
     }
     return QString();
+}
+
+// The desktop's file types, read once and shared by every restoration (the
+// oracle is safe to use from the threads the checks run on).
+const FileTypeOracle& fileTypes() {
+    static const MimeTypeOracle oracle;
+    return oracle;
+}
+
+qint64 sizeOf(const std::filesystem::path& path) {
+    struct stat status{};
+    return ::stat(path.c_str(), &status) == 0 ? static_cast<qint64>(status.st_size) : 0;
 }
 
 }  // namespace
@@ -238,12 +253,14 @@ void RestoreWindow::Command4_Click() {
 
 // The restoration is a chain of steps, each called once the one before has
 // gone through: the checks (off this thread, since they look at the disk),
-// the question about a file at the target, the run.
+// the questions (about the restored bytes' shape, about a file at the
+// target), the run.
 void RestoreWindow::Command3_Click() {
     std::u16string answerText;
     for (const auto& answer : Answers) answerText += answer;
-    RestorePlan plan{BuildAnswerKey(answerText), {}, std::nullopt};
-    checkBeforeRestoring(std::make_shared<RestorePlan>(std::move(plan)), pathFromQString(QuestionFilePath));
+    auto plan = std::make_shared<RestorePlan>();
+    plan->key = BuildAnswerKey(answerText);
+    checkBeforeRestoring(std::move(plan), pathFromQString(QuestionFilePath));
 }
 
 void RestoreWindow::checkBeforeRestoring(std::shared_ptr<RestorePlan> plan, const std::filesystem::path& questionFile) {
@@ -252,9 +269,17 @@ void RestoreWindow::checkBeforeRestoring(std::shared_ptr<RestorePlan> plan, cons
         [plan, questionFile] {
             plan->paths = ResolveRestorePaths(questionFile);
             plan->refusal = checkRestore(plan->paths, plan->key);
+            if (plan->refusal) return;
             // Nothing is asked about a file that could not be replaced anyway
             // (a folder, a file the user may not write).
-            if (!plan->refusal && plan->paths.atTarget.exists) checkReplaceable(plan->paths.target);
+            if (plan->paths.atTarget.exists) {
+                checkReplaceable(plan->paths.target);
+                plan->standing = standingFileAt(plan->paths.target);
+            }
+            plan->encodedSize = sizeOf(plan->paths.encoded);
+            // Wrong answers still give a file of the right length: its start
+            // tells whether it has the shape its name promises.
+            plan->shape = CheckRestoredShape(plan->paths.encoded, plan->paths.target, *plan->key, fileTypes());
         },
         [this, plan](bool ended) {
             if (!ended) return;
@@ -267,29 +292,58 @@ void RestoreWindow::checkBeforeRestoring(std::shared_ptr<RestorePlan> plan, cons
 }
 
 void RestoreWindow::askToReplace(std::shared_ptr<RestorePlan> plan) {
+    const bool mismatch = plan->shape == ShapeVerdict::Mismatch;
     // Wrong answers still give a file, so nothing at the target is replaced
     // unasked. Only the entry seen here may be replaced: if another takes its
     // place while the question is up, the run refuses (see RestoreFile).
+    // With a file there, the shape warning is part of that one question.
     if (plan->paths.atTarget.exists) {
-        const QString question = QStringLiteral("「") + pathToQString(plan->paths.target) +
-                                 QStringLiteral("」はすでにあります。") + u'\n' +
-                                 QStringLiteral("復元したファイルで置き換えますが、よろしいですか？");
-        // Anything but Yes (also a box closed without an answer) leaves the file alone.
-        if (dialogs_.ShowMessage(this, question, MessageStyle::YesNoCritical,
-                                 QStringLiteral("ファイルの復元")) != kAnswerYes)
+        switch (askReplace(dialogs_, this, plan->standing, plan->encodedSize, mismatch)) {
+        case ReplaceAnswer::Replace: break;
+        case ReplaceAnswer::RestoreBeside: plan->beside = true; break;
+        case ReplaceAnswer::Cancel: return;
+        }
+    } else if (mismatch) {
+        if (askShapeMismatch(dialogs_, this, pathToQString(plan->paths.target)) ==
+            MismatchAnswer::ReviewAnswers) {
+            reviewAnswers();
             return;
+        }
     }
     restore(plan);
 }
 
+void RestoreWindow::reviewAnswers() {
+    CurrentIndex = 0;
+    Command2->setEnabled(true);
+    Command4->setEnabled(false);
+    syutudai();
+}
+
 void RestoreWindow::restore(std::shared_ptr<RestorePlan> plan) {
+    const std::filesystem::path target = plan->paths.target;
+    const std::filesystem::path shownTarget = plan->beside ? RestoreBesideName(target, 1) : target;
     RunRequest request{runningCaption(), RunKind::Restoration, pathToQString(plan->paths.encoded.filename()),
-                       {pathToQString(plan->paths.target) + QStringLiteral(".writing-…")}};
+                       {pathToQString(shownTarget) + QStringLiteral(".writing-…")}};
     startFileOperation(
         this, dialogs_, request,
-        [plan](const RunControl& control) { RestoreFile(plan->paths, *plan->key, control); },
-        [this](bool ended) {
-            if (ended) dialogs_.ShowMessage(this, QStringLiteral("正常終了しました。"), MessageStyle::OkOnly);
+        [plan](const RunControl& control) {
+            if (plan->beside) {
+                // The name is picked where it is written, and only written
+                // where nothing stands yet: a file that takes the name in
+                // between is never replaced (the run refuses instead).
+                plan->paths.target = FreeRestoreBesideName(plan->paths.target);
+                plan->paths.atTarget = PathEntry{};
+            }
+            RestoreFile(plan->paths, *plan->key, control);
+        },
+        [this, plan](bool ended) {
+            if (!ended) return;
+            QString text = QStringLiteral("正常終了しました。");
+            if (plan->beside)
+                text += u'\n' + QStringLiteral("「") + pathToQString(plan->paths.target) +
+                        QStringLiteral("」として復元しました。");
+            dialogs_.ShowMessage(this, text, MessageStyle::OkOnly);
         });
 }
 

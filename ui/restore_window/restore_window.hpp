@@ -5,7 +5,9 @@
 
 #include "answer_key.hpp"
 #include "child_window.hpp"
+#include "restore_questions.hpp"
 #include "restore_run.hpp"
+#include "shape_check.hpp"
 
 #include <QString>
 #include <cstddef>
@@ -41,11 +43,21 @@ private:
         std::optional<AnswerKey> key;
         RestorePaths paths;
         std::optional<RestoreRefusal> refusal;
+        // Looked at before anything is asked: whether the start of the
+        // restored bytes has the shape the target's name promises, the
+        // encoded file's size, and the entry at the target as the user sees it.
+        ShapeVerdict shape = ShapeVerdict::NotChecked;
+        qint64 encodedSize = 0;
+        StandingFile standing;
+        // Restore under a free name beside the target instead of over it.
+        bool beside = false;
     };
 
     void readQuestionFile(const QString& chosen);
     void checkBeforeRestoring(std::shared_ptr<RestorePlan> plan, const std::filesystem::path& questionFile);
     void askToReplace(std::shared_ptr<RestorePlan> plan);
+    // Back to the first question, every answer kept, for the user to look over.
+    void reviewAnswers();
     void restore(std::shared_ptr<RestorePlan> plan);
     void Form_Load();
     // Drops and screen-reader names (restore_window_desktop.cpp).

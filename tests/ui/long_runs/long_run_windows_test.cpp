@@ -295,15 +295,16 @@ private slots:
         });
         // To replace the file at the target; the run starts once it is answered,
         // and its clock passes the dialog's delay.
-        dialogs->queueAnswer(kAnswerYes, [&] { QTimer::singleShot(0, [&] { clock.advance(500ms); }); });
+        dialogs->queueChoice(0, [&] { QTimer::singleShot(0, [&] { clock.advance(500ms); }); });
         click(window, "Command3");
 
         QVERIFY(watch.seen());
         QCOMPARE(folderContents(dir->path()), before);  // no working file left either
+        QCOMPARE(dialogs->choiceCalls.size(), 1);
+        QCOMPARE(dialogs->choiceCalls[0].question.buttons[0], QStringLiteral("置き換える"));
         const auto shown = dialogs->takeMessages();
-        QCOMPARE(shown.size(), 2);
-        QCOMPARE(shown[0].style, MessageStyle::YesNoCritical);
-        QCOMPARE(shown[1].text, QStringLiteral("復元をキャンセルしました。"));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("復元をキャンセルしました。"));
         QCOMPARE(window->windowTitle(), QStringLiteral("復元"));
         QVERIFY(control<QPushButton>(window, "Command3")->isEnabled());
     }

@@ -3,18 +3,24 @@
 
 #include "answer_key.hpp"
 #include "caption_recorder.hpp"
+#include "cp932.hpp"
 #include "encode_run.hpp"
 #include "file_error_text.hpp"
 #include "file_io.hpp"
 #include "folder_contents.hpp"
 #include "line_break_input.hpp"
+#include "paths.hpp"
 #include "question_file.hpp"
+#include "restore_questions.hpp"
 #include "restore_window.hpp"
 #include "scripted_dialogs.hpp"
 #include "shown_text.hpp"
 #include "temp_dir.hpp"
 #include "window_controls.hpp"
 
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -45,6 +51,39 @@ void encode(const fs::path& chosen, const std::vector<QuestionEntry>& entries) {
     EncodeFile(chosen, entries, *BuildAnswerKey(joinAnswers(entries)));
 }
 
+const QString kDone = QStringLiteral("正常終了しました。");
+const QStringList kReplaceButtons{QStringLiteral("置き換える"), QStringLiteral("別の名前で復元"),
+                                  QStringLiteral("キャンセル")};
+const QStringList kMismatchButtons{QStringLiteral("解答を見直す"), QStringLiteral("このまま復元する")};
+enum ReplaceButton { kReplace = 0, kBeside = 1, kCancel = 2 };
+enum MismatchButton { kReview = 0, kRestoreAnyway = 1 };
+
+// Real files of a type with a signature and of text, so that the desktop's
+// type database decides what fits.
+std::string pngBytes() {
+    QImage image(24, 16, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x * 10, y * 15, 128));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+const std::string kUtf8Text =
+    "旅行の記録\n一日目: 京都に着いて、まず清水寺へ。\n二日目: 嵐山で舟に乗った。\n";
+
+std::string cp932Text() {
+    return cp932::encode(u"買い物の覚え書き\r\n牛乳、卵、パン\r\n来週の予定は未定。\r\n");
+}
+
+// The questions every shape test encodes under; kWrong has one answer
+// typed as an input method may have picked it.
+const std::vector<QuestionEntry> kEntries{{u"旅の相手は？", u"佐藤"}, {u"ペットの名前は？", u"pochi"}};
+const QString kRight[] = {QStringLiteral("佐藤"), QStringLiteral("pochi")};
+const QString kWrong[] = {QStringLiteral("砂糖"), QStringLiteral("pochi")};
+
 }  // namespace
 
 class RestoreWindowTest : public QObject {
@@ -74,20 +113,40 @@ private:
     void back() { click("Command4"); }
     void restore() { click("Command3"); }
 
-    static QString replaceQuestion(const fs::path& target) {
-        return QStringLiteral("「") + QString::fromStdString(target.string()) +
-               QStringLiteral("」はすでにあります。\n復元したファイルで置き換えますが、よろしいですか？");
+    // The replace question as it must be asked for target: its entry's size
+    // and time, the restored size, and the warning when the shape does not fit.
+    static QString replaceQuestionFor(const StandingFile& standing, const fs::path& target, bool mismatch) {
+        const auto encodedSize = static_cast<qint64>(fs::file_size(fs::path(target) += ".qu1"));
+        return replaceQuestionText(standing, encodedSize, mismatch, pathToQString(target));
     }
-    // Restores over a file already at the target: the question comes first,
-    // names the target and is answered Yes; what follows stays to be looked at.
-    void restoreOver(const fs::path& target) {
-        dialogs->queueAnswer(kAnswerYes);
+    // Restores over what stands at target: the one question comes first and
+    // is answered with button; the messages that follow stay to be looked at.
+    void restoreOver(const fs::path& target, int button = kReplace, bool mismatch = false,
+                     std::function<void()> whileShown = {}) {
+        const StandingFile standing = standingFileAt(target);
+        const auto asked = dialogs->choiceCalls.size();
+        dialogs->queueChoice(button, std::move(whileShown));
         restore();
-        QVERIFY(!dialogs->messages.isEmpty());
-        const MessageCall question = dialogs->messages.takeFirst();
-        QCOMPARE(question.text, replaceQuestion(target));
-        QCOMPARE(question.style, MessageStyle::YesNoCritical);
+        QCOMPARE(dialogs->choiceCalls.size(), asked + 1);  // asked once, however much is wrong
+        const ChoiceQuestion& question = dialogs->choiceCalls.last().question;
         QCOMPARE(question.title, QStringLiteral("ファイルの復元"));
+        QCOMPARE(question.buttons, kReplaceButtons);
+        QCOMPARE(question.safeAnswer, int(kCancel));
+        QCOMPARE(question.text, replaceQuestionFor(standing, target, mismatch));
+        QCOMPARE(question.text.startsWith(QStringLiteral("復元した内容が")), mismatch);
+    }
+    // The pair of a file name holding bytes, encoded under kEntries, with
+    // nothing left at the target and the question file loaded.
+    fs::path encodedAndGone(const QString& name, const std::string& bytes) {
+        const fs::path chosen = pathFromQString(dir->qfile(name));
+        writeBytes(chosen, bytes);
+        encode(chosen, kEntries);
+        fs::remove(chosen);
+        load(dir->qfile(name + QStringLiteral(".mon")));
+        return chosen;
+    }
+    void answerAll(const QString (&answers)[2]) {
+        for (const QString& answer : answers) confirm(answer);
     }
 
     void showActive() { anshou::testing::showActive(window); }
@@ -366,16 +425,16 @@ private slots:
     }
 
     void aFileComesBackByteForByte() {
-        const fs::path chosen = dir->file("Report.doc");
+        const fs::path chosen = dir->file("Report.bin");
         const std::string original = randomBytes(2 * kBlockSize + 13, 7);
         writeBytes(chosen, original);
         encode(chosen, {{u"好きな色は？", u"あお"}, {u"ペットの名前", u"pochi"}});
-        const std::string questions = readBytes(dir->file("Report.doc.mon"));
-        const std::string encoded = readBytes(dir->file("Report.doc.qu1"));
+        const std::string questions = readBytes(dir->file("Report.bin.mon"));
+        const std::string encoded = readBytes(dir->file("Report.bin.qu1"));
         // The chosen file is still there; the restoration replaces it.
         writeBytes(chosen, "a different, shorter file");
 
-        load("Report.doc.mon");
+        load("Report.bin.mon");
         QCOMPARE(label("Label1")->text(), QStringLiteral("好きな色は？"));
         confirm(QStringLiteral("あ"));
         confirm(QStringLiteral("wrong"));
@@ -393,8 +452,8 @@ private slots:
         QCOMPARE(recorder.captions,
                  (QStringList{QStringLiteral("復元　　　復元中・・・"), QStringLiteral("復元")}));
         QVERIFY(readBytes(chosen) == original);
-        QVERIFY(readBytes(dir->file("Report.doc.qu1")) == encoded);
-        QCOMPARE(readBytes(dir->file("Report.doc.mon")), questions);
+        QVERIFY(readBytes(dir->file("Report.bin.qu1")) == encoded);
+        QCOMPARE(readBytes(dir->file("Report.bin.mon")), questions);
         QCOMPARE(label("Label2")->text(), QStringLiteral("問題終了"));
         QVERIFY(button("Command3")->isEnabled());
 
@@ -432,7 +491,7 @@ private slots:
 
     void aPairMadeOnJapaneseWindowsRestores() {
         // Code page 932 bytes of "好きな色は？" and "犬の名前は？", each ended by CR LF.
-        writeBytes(dir->file("memo.txt.mon"),
+        writeBytes(dir->file("memo.bin.mon"),
                    "\x8D\x44\x82\xAB\x82\xC8\x90\x46\x82\xCD\x81\x48\r\n"
                    "\x8C\xA2\x82\xCC\x96\xBC\x91\x4F\x82\xCD\x81\x48\r\n");
         // The answers "あお" and "ﾎﾟﾁ" (half-width) give the key bytes.
@@ -442,16 +501,16 @@ private slots:
         std::string encoded = original;
         for (std::size_t i = 0; i < encoded.size(); ++i)
             encoded[i] = static_cast<char>(encoded[i] ^ key[i % key.size()]);
-        writeBytes(dir->file("memo.txt.qu1"), encoded);
+        writeBytes(dir->file("memo.bin.qu1"), encoded);
 
-        load("memo.txt.mon");
+        load("memo.bin.mon");
         QCOMPARE(label("Label1")->text(), QStringLiteral("好きな色は？"));
         confirm(QStringLiteral("あお"));
         QCOMPARE(label("Label1")->text(), QStringLiteral("犬の名前は？"));
         confirm(QStringLiteral("ﾎﾟﾁ"));
         restore();
         QCOMPARE(onlyMessage().text, QStringLiteral("正常終了しました。"));
-        QVERIFY(readBytes(dir->file("memo.txt")) == original);
+        QVERIFY(readBytes(dir->file("memo.bin")) == original);
     }
 
     void refusalsTouchNothing_data() {
@@ -577,50 +636,60 @@ private slots:
         }
     }
 
-    void aFileAtTheTargetIsReplacedOnlyAfterYes_data() {
+    void aFileAtTheTargetIsReplacedOnlyWhenTheUserSaysSo_data() {
         QTest::addColumn<QString>("atTarget");
         QTest::addColumn<int>("answer");
-        QTest::newRow("a file, No") << "file" << int(kAnswerNo);
-        QTest::newRow("a file, Yes") << "file" << int(kAnswerYes);
-        QTest::newRow("a link, No") << "link" << int(kAnswerNo);
-        QTest::newRow("a link, Yes") << "link" << int(kAnswerYes);
-        QTest::newRow("a dangling link, No") << "dangling" << int(kAnswerNo);
-        QTest::newRow("a dangling link, Yes") << "dangling" << int(kAnswerYes);
+        const std::pair<const char*, ReplaceButton> answers[] = {
+            {"置き換える", kReplace}, {"別の名前で復元", kBeside}, {"キャンセル", kCancel}};
+        for (const char* atTarget : {"file", "link", "dangling link"})
+            for (const auto& [caption, answer] : answers)
+                QTest::newRow((std::string(atTarget) + ", " + caption).c_str()) << QString::fromUtf8(atTarget)
+                                                                               << int(answer);
     }
 
-    void aFileAtTheTargetIsReplacedOnlyAfterYes() {
+    void aFileAtTheTargetIsReplacedOnlyWhenTheUserSaysSo() {
         QFETCH(QString, atTarget);
         QFETCH(int, answer);
-        const fs::path chosen = dir->file("plan.doc");
-        writeBytes(chosen, "the original");
-        encode(chosen, {{u"q", u"k"}});
+        const fs::path chosen = dir->file("photo.png");
+        const std::string original = pngBytes();
+        writeBytes(chosen, original);
+        encode(chosen, kEntries);
         fs::remove(chosen);
         writeBytes(dir->file("linked"), "the linked file");
         if (atTarget == "file") writeBytes(chosen, "a newer copy");
         if (atTarget == "link") fs::create_symlink("linked", chosen);
-        if (atTarget == "dangling") fs::create_symlink("nowhere", chosen);
-        load("plan.doc.mon");
-        confirm(QStringLiteral("k"));
+        if (atTarget == "dangling link") fs::create_symlink("nowhere", chosen);
+        load("photo.png.mon");
+        answerAll(kRight);
+        const auto before = folderContents(dir->path());
 
-        dialogs->queueAnswer(answer);
         CaptionRecorder recorder(window);
-        restore();
-
+        restoreOver(chosen, answer);  // the right answers: no warning in it
         const auto shown = dialogs->takeMessages();
-        QVERIFY(!shown.isEmpty());
-        QCOMPARE(shown[0].text, replaceQuestion(chosen));
-        QCOMPARE(shown[0].style, MessageStyle::YesNoCritical);
-        if (answer == kAnswerNo) {
-            QCOMPARE(shown.size(), 1);  // no success message
-            QVERIFY(recorder.captions.isEmpty());
-            QCOMPARE(fs::symlink_status(chosen).type(),
-                     atTarget == "file" ? fs::file_type::regular : fs::file_type::symlink);
-            if (atTarget == "file") QCOMPARE(readBytes(chosen), std::string("a newer copy"));
-        } else {
-            QCOMPARE(shown.size(), 2);
-            QCOMPARE(shown[1].text, QStringLiteral("正常終了しました。"));
+        const fs::path beside = dir->file("photo (復元).png");
+        if (answer == kReplace) {
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown[0].text, kDone);
             QVERIFY(fs::is_regular_file(fs::symlink_status(chosen)));
-            QCOMPARE(readBytes(chosen), std::string("the original"));
+            QVERIFY(readBytes(chosen) == original);
+        } else {
+            // What stood there is left as it was, a link as a link.
+            QCOMPARE(folderContents(dir->path()).at("photo.png"), before.at("photo.png"));
+        }
+        if (answer == kBeside) {
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown[0].text, kDone + QStringLiteral("\n「") + pathToQString(beside) +
+                                        QStringLiteral("」として復元しました。"));
+            QVERIFY(fs::is_regular_file(fs::symlink_status(beside)));
+            QVERIFY(readBytes(beside) == original);
+            QCOMPARE(folderContents(dir->path()).size(), before.size() + 1);
+        } else {
+            QVERIFY(!fs::exists(fs::symlink_status(beside)));
+        }
+        if (answer == kCancel) {
+            QVERIFY(shown.isEmpty());
+            QVERIFY(recorder.captions.isEmpty());
+            QVERIFY(folderContents(dir->path()) == before);
         }
         // Nothing was ever written through the link.
         QCOMPARE(readBytes(dir->file("linked")), std::string("the linked file"));
@@ -628,16 +697,126 @@ private slots:
         QVERIFY(button("Command3")->isEnabled());
     }
 
-    void nothingAtTheTargetIsRestoredWithoutAQuestion() {
-        const fs::path chosen = dir->file("gone.doc");
-        writeBytes(chosen, "the original");
-        encode(chosen, {{u"q", u"k"}});
-        fs::remove(chosen);
-        load("gone.doc.mon");
-        confirm(QStringLiteral("k"));
+    void aMismatchOverAFileIsAskedOnceInTheReplaceQuestion() {
+        const fs::path chosen = dir->file("photo.png");
+        const std::string original = pngBytes();
+        writeBytes(chosen, original);
+        encode(chosen, kEntries);
+        load("photo.png.mon");
+        answerAll(kWrong);
+        restoreOver(chosen, kReplace, true);
+        // No second question: the run followed the one answer.
+        QCOMPARE(dialogs->choiceCalls.size(), 1);
+        QCOMPARE(onlyMessage().text, kDone);
+        const std::string restored = readBytes(chosen);
+        QCOMPARE(restored.size(), original.size());
+        QVERIFY(restored != original);
+    }
+
+    void besideTheTargetTheNextFreeNameIsTaken() {
+        const fs::path chosen = dir->file("旅行の記録2026.png");
+        const std::string original = pngBytes();
+        writeBytes(chosen, original);
+        encode(chosen, kEntries);
+        writeBytes(chosen, "the file that stays");
+        writeBytes(dir->file("旅行の記録2026 (復元).png"), "an earlier restoration");
+        load("旅行の記録2026.png.mon");
+        answerAll(kRight);
+        // A name taken while the question is up is never written over either.
+        restoreOver(chosen, kBeside, false,
+                    [&] { writeBytes(dir->file("旅行の記録2026 (復元 2).png"), "appeared meanwhile"); });
+        const fs::path beside = dir->file("旅行の記録2026 (復元 3).png");
+        QCOMPARE(onlyMessage().text, kDone + QStringLiteral("\n「") + pathToQString(beside) +
+                                         QStringLiteral("」として復元しました。"));
+        QVERIFY(readBytes(beside) == original);
+        QCOMPARE(readBytes(chosen), std::string("the file that stays"));
+        QCOMPARE(readBytes(dir->file("旅行の記録2026 (復元).png")), std::string("an earlier restoration"));
+        QCOMPARE(readBytes(dir->file("旅行の記録2026 (復元 2).png")), std::string("appeared meanwhile"));
+        QCOMPARE(folderContents(dir->path()).size(), 6u);
+    }
+
+    void aMismatchWithNothingAtTheTargetIsAskedBeforeWriting_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("answer");
+        const std::pair<const char*, std::string> files[] = {
+            {"photo.png", pngBytes()}, {"旅行の記録.txt", kUtf8Text}, {"買い物.txt", cp932Text()}};
+        for (const auto& [name, bytes] : files) {
+            const QByteArray content = QByteArray::fromStdString(bytes);
+            QTest::newRow((std::string(name) + ", 解答を見直す").c_str()) << QString::fromUtf8(name) << content
+                                                                       << int(kReview);
+            QTest::newRow((std::string(name) + ", このまま復元する").c_str())
+                << QString::fromUtf8(name) << content << int(kRestoreAnyway);
+        }
+    }
+
+    void aMismatchWithNothingAtTheTargetIsAskedBeforeWriting() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, answer);
+        const std::string original = bytes.toStdString();
+        const fs::path chosen = encodedAndGone(name, original);
+        answerAll(kWrong);
+        const auto before = folderContents(dir->path());
+
+        dialogs->queueChoice(answer);
         restore();
-        QCOMPARE(onlyMessage().text, QStringLiteral("正常終了しました。"));
-        QCOMPARE(readBytes(chosen), std::string("the original"));
+        QCOMPARE(dialogs->choiceCalls.size(), 1);
+        const ChoiceQuestion& question = dialogs->choiceCalls[0].question;
+        QCOMPARE(question.title, QStringLiteral("ファイルの復元"));
+        QCOMPARE(question.text, QStringLiteral("復元した内容が「.") + QFileInfo(name).suffix() +
+                                    QStringLiteral("」ファイルの形になっていません。解答が違っている可能性があります。"));
+        QCOMPARE(question.buttons, kMismatchButtons);
+        QCOMPARE(question.safeAnswer, int(kReview));
+
+        if (answer == kRestoreAnyway) {
+            QCOMPARE(onlyMessage().text, kDone);
+            const std::string restored = readBytes(chosen);
+            QCOMPARE(restored.size(), original.size());
+            QVERIFY(restored != original);
+            return;
+        }
+        // Back to the walk with nothing written and every answer kept.
+        QVERIFY(dialogs->takeMessages().isEmpty());
+        QVERIFY(folderContents(dir->path()) == before);
+        QCOMPARE(label("Label2")->text(), QStringLiteral("問題 1"));
+        QCOMPARE(answerBox()->text(), kWrong[0]);
+        QVERIFY(button("Command2")->isEnabled());
+        QVERIFY(!button("Command4")->isEnabled());
+        confirm(kRight[0]);
+        QCOMPARE(answerBox()->text(), kWrong[1]);
+        confirm(answerBox()->text());
+        // Mended, it restores with no question at all.
+        restore();
+        QCOMPARE(dialogs->choiceCalls.size(), 1);
+        QCOMPARE(onlyMessage().text, kDone);
+        QVERIFY(readBytes(chosen) == original);
+    }
+
+    void nothingIsAskedWhenTheAnswersFitOrTheNameTellsNothing_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("wrong");
+        const auto bytes = [](const std::string& text) { return QByteArray::fromStdString(text); };
+        QTest::newRow("a PNG") << "photo.png" << bytes(pngBytes()) << false;
+        QTest::newRow("text in UTF-8") << "旅行の記録.txt" << bytes(kUtf8Text) << false;
+        QTest::newRow("text in code page 932") << "買い物.txt" << bytes(cp932Text()) << false;
+        QTest::newRow("a .bin, wrong answers") << "data.bin" << bytes(pngBytes()) << true;
+        QTest::newRow("a .dat, wrong answers") << "data.dat" << bytes(kUtf8Text) << true;
+        QTest::newRow("no extension, wrong answers") << "記録" << bytes(pngBytes()) << true;
+    }
+
+    void nothingIsAskedWhenTheAnswersFitOrTheNameTellsNothing() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, wrong);
+        const std::string original = bytes.toStdString();
+        const fs::path chosen = encodedAndGone(name, original);
+        answerAll(wrong ? kWrong : kRight);
+        restore();
+        QVERIFY(dialogs->choiceCalls.isEmpty());
+        QCOMPARE(onlyMessage().text, kDone);
+        QCOMPARE(readBytes(chosen) == original, !wrong);
     }
 
     void aTargetChangedWhileTheQuestionIsUpIsNeverReplaced_data() {
@@ -649,29 +828,28 @@ private slots:
 
     void aTargetChangedWhileTheQuestionIsUpIsNeverReplaced() {
         QFETCH(QString, change);
-        const fs::path chosen = dir->file("plan.doc");
+        const fs::path chosen = dir->file("plan.dat");
         writeBytes(chosen, "the original");
         encode(chosen, {{u"q", u"k"}});
         writeBytes(chosen, "the file the user agreed to replace");
         writeBytes(dir->file("other"), "another file");
-        load("plan.doc.mon");
+        load("plan.dat.mon");
         confirm(QStringLiteral("k"));
 
-        dialogs->queueAnswer(kAnswerYes, [&] {
+        restoreOver(chosen, kReplace, false, [&] {
             fs::remove(chosen);
             if (change == "file") fs::rename(dir->file("other"), chosen);
             if (change == "link") fs::create_symlink("other", chosen);
             if (change == "folder") fs::create_directory(chosen);
         });
-        restore();
 
         const auto shown = dialogs->takeMessages();
-        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.size(), 1);
         const FileError refusal = change == "folder" ? FileError(FileOp::Create, chosen, EISDIR)
                                                      : FileError(FileOp::Rename, chosen, EEXIST);
-        QCOMPARE(shown[1].text, fileErrorText(refusal));
+        QCOMPARE(shown[0].text, fileErrorText(refusal));
         // The user is told that the entry changed, not just that a file exists.
-        if (change != "folder") QVERIFY(shown[1].text.contains(QStringLiteral("別のもの")));
+        if (change != "folder") QVERIFY(shown[0].text.contains(QStringLiteral("別のもの")));
         QCOMPARE(window->windowTitle(), QStringLiteral("復元"));
         if (change == "file") QCOMPARE(readBytes(chosen), std::string("another file"));
         if (change == "link") QVERIFY(fs::is_symlink(fs::symlink_status(chosen)));
