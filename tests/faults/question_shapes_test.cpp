@@ -9,6 +9,7 @@
 #include "paths.hpp"
 #include "question_file.hpp"
 #include "restore_window.hpp"
+#include "run_clock.hpp"
 #include "scripted_dialogs.hpp"
 #include "temp_dir.hpp"
 #include "window_controls.hpp"
@@ -192,6 +193,10 @@ private slots:
         dialogs->takeMessages();
 
         const auto load = [&] {
+            // The run's clock stands still, so no progress dialog is painted
+            // however slow the machine: a forked child has none of the
+            // painting threads its parent started, and would wait for them.
+            const TestRunClock clock;
             dialogs->queueFile(pathToQString(large));
             control<QPushButton>("Command1")->click();
             waitForCommand();
