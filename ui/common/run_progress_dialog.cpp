@@ -41,6 +41,8 @@ RunProgressDialog::RunProgressDialog(QWidget* window, const QString& title, cons
     bar_->setValue(0);
     bar_->setFormat(QStringLiteral("%p%"));
     setBar(bar_);
+    // Screen readers name the bar after its run, not just "progress bar".
+    bar_->setAccessibleName(title + QStringLiteral("の進み具合"));
     setAutoClose(false);
     setAutoReset(false);
     // reset() also stops the timer that would show the dialog on its own.

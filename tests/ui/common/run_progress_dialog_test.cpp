@@ -4,6 +4,7 @@
 
 #include "run_progress_dialog.hpp"
 
+#include <QAccessible>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
@@ -23,6 +24,10 @@ private slots:
         const QString totalText = QLocale().formattedDataSize(qint64(total));
         auto* bar = dialog.findChild<QProgressBar*>();
         QVERIFY(bar);
+        // A screen reader names the bar after its run.
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(bar);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("暗証化の進み具合"));
 
         dialog.setProgress(total / 4, total, false, QStringLiteral("残り約 3 分"));
         QCOMPARE(dialog.labelText(), QStringLiteral("ファイルを暗証化しています。\n「big.bin」\n") +
