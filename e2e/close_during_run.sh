@@ -22,7 +22,7 @@ _ended_well() {
 }
 
 e2e_close_during_run() {
-    e2e_step "6 close a window while its run is under way"
+    e2e_step "8 close a window while its run is under way"
     local long=$work/long
     mkdir "$long"
     # An encoding of 4 GiB, closed with its dialog up: the program ends.

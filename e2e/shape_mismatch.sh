@@ -24,7 +24,7 @@ _e2e_xor_file() {
 }
 
 e2e_shape_mismatch() {
-    e2e_step "8 a wrong answer for a picture: the shape question, 解答を見直す, nothing written"
+    e2e_step "9 a wrong answer for a picture: the shape question, 解答を見直す, nothing written"
     local photo="$work/写真.png" photo_saved="$kept/写真.png"
     printf '%s' "$_e2e_png_base64" | base64 -d >"$photo_saved"
     printf '猫の名前は？\r\n' | iconv -f UTF-8 -t CP932 >"$photo.mon"

@@ -434,7 +434,7 @@ if [ "${E2E_UPDATE_SCREENSHOTS:-0}" = 1 ]; then
     e2e_log "pictures copied into $root/docs/screenshots"
 fi
 # ---- the user's home as it was (e2e/home_unchanged.sh)
-e2e_step "6 the home folder is as it was"
+e2e_step "10 the home folder is as it was"
 e2e_check_home_unchanged
 
 passed=1
