@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts the tool with its main window.
 
 #include "compare_window.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "startup_file.hpp"
 
 #include "dialog_service.hpp"

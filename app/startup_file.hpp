@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A file the tool was started with: a file manager opens a question file (or
 // any file) with the tool by passing its path. A question file opens in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench_files.hpp"
 
 #include "file_io.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Files for the benchmark: a scratch folder, random inputs, cache warming.
 

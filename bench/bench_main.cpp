@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // anshou_bench [SIZE] [--rounds N] [--dir FOLDER]
 //
 // One table of the tool's file work next to the standard tools, on a file of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench_table.hpp"
 
 #include <algorithm>

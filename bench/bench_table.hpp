@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One table of timed rows: each row runs one of our operations and the
 // standard program that does the same work, several rounds, and reports

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One line about the machine, so that a table of figures says where it
 // came from.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // anshou_shape_check_bench [--rounds N] [--dir FOLDER]
 //
 // What the restoration's shape check costs: the time of CheckRestoredShape

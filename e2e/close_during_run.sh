@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by scripts/e2e.sh: the window manager's close (WM_DELETE_WINDOW,
 # openbox's Alt+F4) while the progress dialog is up. The run stops, the
 # window closes, no success message follows and nothing half-written stays.

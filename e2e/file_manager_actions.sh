@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # End-to-end step: the installed right-click actions in a real file manager
 # (pcmanfm-qt, which reads the FileManager-Actions files). Its menu for a file
 # lists 暗証問題で暗証化, for a question file 暗証問題で復元; choosing the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Helpers of the end-to-end run (scripts/e2e.sh), sourced by it: an X server
 # and a window manager of the run's own, a keyboard map that carries every
 # character the run types, and user actions whose waits are all bounded.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # End-to-end step: the program started as a file manager starts it, with the
 # path of a question file. 復元 must open over 暗証問題, transient for it,
 # with that file loaded; a missing file gives a message instead. Sourced by

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # End-to-end step: a wrong answer for a file whose type has a signature. The
 # restoration asks before it writes; 解答を見直す (Escape) goes back to the
 # first question with nothing written and the answer kept, and the mended

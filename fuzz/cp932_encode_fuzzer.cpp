@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 932 encoding of any UTF-16 text: the input's bytes, two at a time
 // (little-endian), are the units; an odd last byte is left out.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A failed property stops the fuzzer with a message; libFuzzer then keeps the
 // input that caused it. Unlike assert, it stays on in every build.

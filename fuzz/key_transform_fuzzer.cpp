@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The answer key and the transform on any answers and any data.
 //
 // Input: two bytes n (little-endian), one byte s, then n UTF-16 units of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The question file reader on files that cross its read block: the first
 // input byte k puts (block size - k) bytes of 'A' before the rest of the
 // input, so the block ends k bytes into the rest. A CR at the end of one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What must hold for the question file reader on any bytes, and why:
 // - the questions are the lines, split here on the bytes without the reader's
 //   code: a line ends at CR or CR LF, a last line without an end counts, a

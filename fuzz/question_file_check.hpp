@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The properties of the question file reader, checked on one file's bytes.
 // Shared by the fuzz target for short files and the one for files that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The question file reader with code page 932 decoding: the input is the
 // file. The properties are in question_file_check.cpp.
 

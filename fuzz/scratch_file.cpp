@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scratch_file.hpp"
 
 #include "fuzz_check.hpp"

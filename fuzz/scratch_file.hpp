@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One scratch folder per fuzzing process (in /dev/shm when it is there, so
 // the files stay in memory, or under $ANSHOU_FUZZ_SCRATCH), removed when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text rules of the restoration's shape check on any bytes: the decoded
 // start of an encoded file is whatever its maker (or a wrong key) put there.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks, in an installed tree, the two file types with their icons and the
 # file managers' right-click actions. Called by check-install.sh.
 # Usage: check-desktop-integration.sh ROOT BINDIR DATADIR ICON_SIZE...

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a scratch folder and checks that the program, the
 # desktop entry and every icon land where a desktop looks for them.
 # Usage: check-install.sh BUILD_DIR SCRATCH_DIR BINDIR DATADIR ICON_SIZE...

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build straight into a scratch prefix (no DESTDIR, so the
 # install builds the MIME and desktop databases), undoes it with
 # scripts/uninstall.sh, and installs again into another prefix, which a

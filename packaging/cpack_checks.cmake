@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Read by cpack before it makes a package. A .deb made without
 # dpkg-shlibdeps would name none of the Qt and C++ libraries in its Depends
 # and fail to start where they are missing, so then no package is made.

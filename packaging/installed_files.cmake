@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The last install rule. A cmake --install straight into a prefix (no
 # DESTDIR, as a package build has) leaves the list of what it installed in
 # the prefix itself, PREFIX/share/anshou/installed-files, where

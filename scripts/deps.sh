@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages named in the arguments that are not there yet.
 # Sourced by the scripts beside it; safe to run again.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End to end: the real program in a real X server (Xvfb) under a small window
 # manager, driven with the mouse and the keyboard (xdotool) as a user would,
 # in a scratch folder: encode a file under two questions, cancel a long

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets (fuzz/) with clang and libFuzzer, AddressSanitizer
 # and UndefinedBehaviorSanitizer into out/fuzz, and runs each for a bounded
 # time over a fresh copy of its seeds in fuzz/corpus/<target>. Fails when any

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times how long the tool takes from being started to a shown main window.
 # Each round starts the real binary in a fresh virtual X server (Xvfb) and
 # waits until the program's first window is mapped, which must be the main

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds a release and makes the Debian package
 # out/release/anshou_VERSION-RELEASE_ARCH.deb (its path is printed last).
 # Refuses a package whose dependencies lack the Qt libraries: it could not

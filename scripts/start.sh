@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds the tool and starts it. The tool opens
 # windows, so this needs a desktop session; without one it says so and stops
 # before installing or building anything.

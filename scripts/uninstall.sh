@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Undoes a `cmake --install` into PREFIX (default /usr/local, as for the
 # install): removes every file the install listed in
 # PREFIX/share/anshou/installed-files, rebuilds the MIME and desktop databases

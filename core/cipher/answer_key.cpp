@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "answer_key.hpp"
 
 #include "cp932.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The key that the answers give: the code page 932 bytes of the joined
 // answers. Nothing about it is stored anywhere.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cp932.hpp"
 
 #include "tools/cp932_tables.hpp"

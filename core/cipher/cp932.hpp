@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Code page 932 (Shift_JIS as Windows converts it), built from the vendor's
 // best-fit table in core/cipher/data. Bytes are carried in std::string.

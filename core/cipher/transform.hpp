@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The byte transform: destination byte i = source byte i XOR key byte
 // (i mod N), counting from 0. Applying it twice with one key gives the source.

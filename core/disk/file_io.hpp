@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Block-wise file access on POSIX descriptors, with 64-bit sizes and errors
 // that keep the path, the operation and the system's error code, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a long file operation gets from whoever runs it: somewhere to report
 // how far it has got, and a request to stop. Operations call both once per

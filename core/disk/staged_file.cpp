@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "staged_file.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Every output of the tool is written the same way: to a new working file
 // beside it, flushed to the disk, and only then renamed over the output, with

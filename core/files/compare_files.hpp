@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Byte-by-byte comparison of two files, as the lines the comparison window
 // lists: one line per differing position, then a line that sums up the run.

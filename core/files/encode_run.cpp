@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "encode_run.hpp"
 
 #include "file_io.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The encoding run: the question file and the encoded file of a chosen file.
 

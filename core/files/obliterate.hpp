@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Obliteration of one file: every byte overwritten with zero and flushed to
 // the disk, then the file deleted and the deletion made durable.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "question_file.hpp"
 
 #include "cp932.hpp"

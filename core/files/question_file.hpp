@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The question file beside a chosen file: its questions, one line each, in
 // code page 932, every line ended by CR LF. It never holds an answer.

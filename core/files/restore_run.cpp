@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "restore_run.hpp"
 
 #include "file_io.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Rebuilding a file from its encoded file with the key of the typed answers.
 //

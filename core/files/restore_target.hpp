@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where a restoration writes: the question file's path, lower-cased, without
 // its final ".mon". The encoded file is that path followed by ".qu1".

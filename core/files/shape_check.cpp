@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shape_check.hpp"
 
 #include "cp932.hpp"

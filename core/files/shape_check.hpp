@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A look at what a restoration is about to write, before anything is
 // written: the start of the encoded file, decoded with the answers' key, is

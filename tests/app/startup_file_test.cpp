@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file the tool is started with, as a file manager passes it.
 
 #include "main_window_with_children.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cores run by an ordinary user on files and a folder that user may not
 // write or read: each run fails with the file and EACCES, and leaves every
 // file as it was, even where a rename could have replaced a read-only file. Root ignores permission bits, so as root the runs happen in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Faults of a folder that hold for root as well, who ignores permission
 // bits: a folder mounted read-only, and a folder on a tiny, full disk. They

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Failing disks and files that change between the choice and the run, met
 // through the windows: each time the user is told which file failed and why,
 // the caption is back to normal, no success is claimed, no file is lost or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inputs that have no end or no bounds, given to the cores that read them,
 // each in a child process whose memory is capped: a link to /dev/zero, a pipe
 // fed without end, a sparse question file of 64 GiB. Each is refused with an

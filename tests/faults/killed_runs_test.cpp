@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Encodings and restorations that fail or die at every step they take on the
 // disk: each write, flush, rename, link and unlink in turn fails with EIO, or
 // the process is killed there (SIGKILL, in a forked child). After a failure

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Question files of awkward shapes loaded in the restoration window: odd line
 // ends, broken code page 932, NUL bytes, a 10 MB line and 100,000 lines. Each
 // is walked to the end with answers and restored, and the restored bytes are

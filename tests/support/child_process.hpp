@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs a piece of work in a forked child, so a limit or a lowered user
 // applies to that call alone, and brings back what it said or the FileError

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test data and whole-folder views shared by the file tests, without Qt.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "line_break_input.hpp"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Every way text reaches a one-line box (the paste shortcut, a drop, an input
 // method commit, setText), as one table that each window's test runs on its

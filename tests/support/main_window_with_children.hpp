@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A main window whose buttons open the real restoration and comparison
 // windows, all answering from the same scripted dialogs. Header only: a test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A clock for runs that only the test moves, so what a run decides at a
 // moment (its dialog after half a second, the time left, a device that does

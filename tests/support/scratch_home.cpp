@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every test program runs with a home of its own. Qt keeps the file dialog's
 // history under the configuration folder, fontconfig its cache under the
 // cache folder: a test must write neither the user's nor another test's. The

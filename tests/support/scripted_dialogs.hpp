@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A DialogService that answers from a script and records every call, so
 // window tests can choose files and press message-box buttons.

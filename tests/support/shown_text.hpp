@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a label or a tool tip shows, read as a screen reader reads it: a text
 // that Qt takes for markup comes back without its tags.

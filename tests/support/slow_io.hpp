@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Makes the tool's own reads and writes of one chosen file slow, so that a
 // window test can watch a run that lasts seconds on a file of a few MiB.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // This program's own write, fsync, fdatasync, rename*, linkat, unlinkat,
 // openat and fchmod stand in front of the C library's. A test can count the

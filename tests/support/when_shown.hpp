@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs a test's body on a modal dialog once the user could see it: polled
 // from the event loop that the dialog's exec() runs.

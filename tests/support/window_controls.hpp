@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Finding and working the controls of a window the way the window tests do:
 // by the object names the layout gives them.

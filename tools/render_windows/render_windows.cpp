@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Renders the three windows to PNG files, each in the state a user sees
 // after a few steps: a file chosen and questions written, a question file
 // loaded, two files compared.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // While a run is under way the window's caption says so and the cursor
 // waits; both return to normal when the run ends, however it ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A window that the main window opens non-modally. Closing it unloads it
 // (it is deleted) and announces that, so the main window can take input again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "command_gate.hpp"
 
 namespace anshou {

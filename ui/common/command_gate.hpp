@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One command at a time in the whole program. Every route into a command
 // (a button, a key, a drop, an accessibility action, the start-up argument,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "enter_presses_buttons.hpp"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Enter (Return or the keypad's Enter) on a focused push button presses it,
 // as Space does, the way buttons behave on the systems the question files

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "file_drop.hpp"
 
 #include "paths.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Files dragged from a file manager onto a window. A target takes a drag that
 // carries exactly one local file it can use, and only while its window takes

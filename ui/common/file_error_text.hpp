@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A failed file operation as the Japanese sentence the user is shown: what
 // could not be done, to which file, and the system's reason.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "file_operation.hpp"
 
 #include "busy_caption.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one way the windows run file work. The work runs on a thread of its
 // own and the call returns at once; the command goes on in `then`, called

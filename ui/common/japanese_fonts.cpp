@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "japanese_fonts.hpp"
 
 #include <QStringList>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The windows name the font "ＭＳ Ｐゴシック". Where it is not installed, a
 // Japanese proportional gothic stands in for it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mime_type_oracle.hpp"
 
 #include <QByteArray>

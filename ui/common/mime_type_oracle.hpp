@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The file types of the restoration's shape check, from the desktop's shared
 // MIME database: the type of a name by its glob, the type of bytes by their

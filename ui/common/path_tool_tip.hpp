@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Tool tips that hold a path. Qt wraps a tip it takes for markup to a narrow
 // column, which puts a long path on many short lines; these tips break the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Conversions between the windows' texts and the core's paths and UTF-16 text.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run_progress_dialog.hpp"
 
 #include <QCloseEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The dialog a long run shows over its window: what it does and to which
 // file, how many of its bytes are done of how many, the time left once it

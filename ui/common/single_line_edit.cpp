@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "single_line_edit.hpp"
 
 #include <QValidator>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A one-line text box that never holds a line break. A question or an answer
 // is one line of the question file, and the list line joins them with an LF,

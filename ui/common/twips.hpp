@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Control places are given in twips (1/1440 inch) and turned into pixels
 // through the screen's logical DPI: 15 twips are one pixel at 96 dpi.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window_roles.hpp"
 
 #include <QAccessible>

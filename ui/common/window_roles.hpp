@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What screen readers are told a window is. Qt exposes a plain QWidget as a
 // "client" area (a filler), whatever window it is; the main window is a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A list whose lines wrap at its width: a line longer than the list shows
 // over as many lines as it needs (a sentence to a line where it has several),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The comparison window "照合": two files chosen one under the other, and the
 // positions where their bytes differ listed below.

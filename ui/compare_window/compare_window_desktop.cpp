@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The comparison window on a desktop: a file dropped on the path of ① or ②
 // chooses that side, and screen readers get names for the controls.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Sizes for Qt's file dialog and message box that show their texts whole.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Qt's own file dialog and message box in Japanese, whatever the user's
 // locale: Qt's Japanese catalogue, the words it misses, and the Japanese

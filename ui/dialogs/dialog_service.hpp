@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The two dialogs every window uses. Windows receive this interface, so tests
 // can script file choices and message-box answers.

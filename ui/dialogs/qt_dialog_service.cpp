@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qt_dialog_service.hpp"
 
 #include "dialog_fitting.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // DialogService on Qt's own (non-native) file dialog and message box.
 

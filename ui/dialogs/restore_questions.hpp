@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The two questions a restoration may ask before it writes: whether to
 // replace the file that stands at the target (or restore beside it), and

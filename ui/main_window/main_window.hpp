@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window "暗証問題": the file to encode, the question list, the
 // encoding run, and the commands that open the other windows.

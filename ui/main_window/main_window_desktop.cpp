@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window on a desktop: files dropped from a file manager, and names
 // for screen readers.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "restore_window.hpp"
 
 #include "answer_key.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The restoration window "復元": a question file's questions one at a time,
 // one confirmed answer each, then the restoration of the encoded file with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The restoration window on a desktop: question files dropped from a file
 // manager, names for screen readers, and the path of the held question file.
 

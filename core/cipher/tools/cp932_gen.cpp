@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cp932_gen: turns the vendor's best-fit table for code page 932
 // (core/cipher/data/bestfit932.txt) into the lookup tables of cp932_tables.hpp.
 //

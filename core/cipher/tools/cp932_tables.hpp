@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Layout of the lookup tables that cp932_gen writes from
 // core/cipher/data/bestfit932.txt at build time; cp932.cpp reads them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key is the code page 932 bytes of the answers joined in order.
 
 #include "answer_key.hpp"

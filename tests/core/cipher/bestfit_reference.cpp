@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bestfit_reference.hpp"
 
 #include <fstream>

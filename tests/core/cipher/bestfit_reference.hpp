@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The committed best-fit table read on its own, without the build's tables,
 // so the tests compare the conversion with the data rather than with itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Whole files as bytes, reproducible noise and the byte-by-byte reference
 // transform, for the transform tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints how fast text is converted: cp932_bench [megabytes of text, default 64].
 
 #include "cp932.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The characters users meet most, and the decoding rules, as readable cases.
 
 #include "cp932.hpp"

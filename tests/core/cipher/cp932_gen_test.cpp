@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The generator refuses a table it cannot read whole, so a damaged data file
 // stops the build instead of leaving characters out of the tables.
 

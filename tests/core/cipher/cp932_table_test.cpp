@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every UTF-16 unit, every single byte and every pair of bytes, compared with
 // the committed vendor table read independently of the build's tables.
 

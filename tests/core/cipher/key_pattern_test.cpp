@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The in-memory transform against a byte-at-a-time reference, at key sizes
 // and lengths around the pattern's run and the 64-byte inner loop.
 

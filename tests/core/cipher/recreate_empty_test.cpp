@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RecreateEmpty replaces whatever file is at the path by a new empty one.
 
 #include "byte_helpers.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file transform: the key cycles over the whole file, across block
 // boundaries at any key position, and failures name the file that failed.
 

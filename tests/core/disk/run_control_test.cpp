@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Progress and stop requests of the long file operations: progress goes up
 // block by block to the total, a stop is honoured between two blocks, and a
 // stopped run leaves the files as a user must find them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The staged write itself: working files beside the output that only their
 // owner can open, each with a name of its own, never a file removed that the
 // staged write did not make, every step through the folder opened once, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file that changes while a run reads it: truncated, grown, or rewritten
 // in place with its length kept. The change is made from the run's own
 // progress report, after its first block, so it always falls inside the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "compare_files.hpp"
 
 #include "file_io.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The encoding run: the cycling key over the chosen file, the question file
 // beside it, and the earlier pair kept byte for byte whenever the run does
 // not finish.

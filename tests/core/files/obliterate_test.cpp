@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "obliterate.hpp"
 
 #include "child_process.hpp"

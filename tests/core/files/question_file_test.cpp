@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The question file: names, layout in code page 932 with CR LF, and reading
 // back files of every line-ending shape.
 

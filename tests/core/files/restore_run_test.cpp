@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a restoration reads and writes, when it refuses to start, and that
 // the file at the target survives every failure of the run.
 

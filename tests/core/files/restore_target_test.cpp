@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The restored file's path: the question file's path lower-cased, without
 // its final ".mon".
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The restoration's shape check on its own: the text rules, the judgement
 // against a name's shape, and that it reads no more than its first block.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Enter on a focused button presses it, through the window as a key from the
 // keyboard arrives; Enter and an input method's commit in a text box press
 // nothing.

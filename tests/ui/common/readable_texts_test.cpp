@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Texts of our own as a user reads them: tool tips that hold a path, the
 // punctuation of messages, and the list heights that keep borders whole.
 

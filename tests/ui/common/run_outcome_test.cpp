@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How each way a run ends reaches the user: nothing after a run that ended,
 // the file's name and reason after a FileError, a cancel message where the
 // kind of run has one, and a message, never an escaped exception, for a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the progress dialog tells in each phase of a run: the figures while
 // bytes go, the flush once they are all written, and after a stop request a
 // bar that stays where it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The restoration's shape check measured over real files of many kinds that
 // make_samples.sh writes: right answers never draw the question, wrong ones
 // (a character changed, answers swapped, an answer missing) are caught.

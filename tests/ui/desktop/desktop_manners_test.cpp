@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The windows on a desktop: the child windows belong to the main window,
 // files dropped from a file manager, and what a screen reader is told.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lists keep all four borders at a scale of 1.5 (144 dpi): drawn, not
 // only placed.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real dialogs: what the windows pass reaches Qt's file dialog and
 // message box, and what the user does there comes back.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file dialog's first folder. A program of its own: Qt opens a dialog
 // where the last accepted one ended, and only the first in the working folder.
 

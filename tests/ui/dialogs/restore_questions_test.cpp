@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The restoration's questions before it writes: the real box's buttons,
 // default, Escape and close box, and the texts and answers of the replace
 // and mismatch questions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs that last long enough to watch, through the real windows: the
 // progress dialog, キャンセル, input while a run is under way, and a close
 // request in the middle of a run. SlowFile makes a run of a few MiB last

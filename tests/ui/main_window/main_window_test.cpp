@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window: controls, the question list, the encoding button's
 // enabling rule, the encoding run and the protocol of the other windows.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "obliteration_command.hpp"
 
 #include "file_error_text.hpp"

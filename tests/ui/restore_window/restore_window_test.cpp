@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The restoration window: its controls, the walk through the questions, and
 // the restoration of files encoded here and on Japanese Windows.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "obliteration_command.hpp"
 
 #include "dialog_service.hpp"

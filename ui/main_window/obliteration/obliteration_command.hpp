@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window's "ファイルの抹殺" command: the user picks a file, which is
 // opened and checked at once (a link, a file with other names, anything but

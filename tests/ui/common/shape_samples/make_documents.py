@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The samples that python3 writes: text in several encodings, a PDF and
 # office documents (zip files laid out as their programs write them).
 import random

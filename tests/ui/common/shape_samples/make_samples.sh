@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Makes one real file of each kind the restoration's shape check meets, in
 # the folder given: pictures, archives, compressed files, a database, office
 # documents and text in UTF-8, code page 932 and UTF-16. Fails when a tool
