@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Starts the tool with its main window.
 
-#include "compare_window.hpp"
-#include "dialog_language.hpp"
-#include "enter_presses_buttons.hpp"
-#include "file_operation.hpp"
-#include "japanese_fonts.hpp"
-#include "main_window.hpp"
-#include "qt_dialog_service.hpp"
-#include "restore_window.hpp"
-#include "startup_file.hpp"
+#include "ui/compare_window/compare_window.hpp"
+#include "ui/dialogs/dialog_language.hpp"
+#include "ui/desktop/enter_presses_buttons.hpp"
+#include "ui/run/file_operation.hpp"
+#include "ui/layout/japanese_fonts.hpp"
+#include "ui/main_window/main_window.hpp"
+#include "ui/dialogs/qt_dialog_service.hpp"
+#include "ui/restore_window/restore_window.hpp"
+#include "app/startup_file.hpp"
 
 #include <QApplication>
 #include <QIcon>

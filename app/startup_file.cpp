@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "startup_file.hpp"
+#include "app/startup_file.hpp"
 
-#include "dialog_service.hpp"
-#include "file_error_text.hpp"
-#include "file_io.hpp"
-#include "main_window.hpp"
-#include "paths.hpp"
-#include "restore_window.hpp"
+#include "ui/dialogs/dialog_service.hpp"
+#include "ui/adapters/file_error_text.hpp"
+#include "core/disk/file_io.hpp"
+#include "ui/main_window/main_window.hpp"
+#include "ui/adapters/paths.hpp"
+#include "ui/restore_window/restore_window.hpp"
 
 #include <QTimer>
 #include <QWindow>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "bench_files.hpp"
+#include "bench/bench_files.hpp"
 
-#include "file_io.hpp"
+#include "core/disk/file_io.hpp"
 
 #include <algorithm>
 #include <cerrno>

@@ -14,14 +14,14 @@
 // sides run as processes of their own, so both times include a process
 // start. Our processes report their peak memory, at 64 MiB and at SIZE.
 
-#include "bench_files.hpp"
-#include "bench_table.hpp"
-#include "compare_files.hpp"
-#include "encode_run.hpp"
-#include "machine.hpp"
-#include "obliterate.hpp"
-#include "restore_run.hpp"
-#include "transform.hpp"
+#include "bench/bench_files.hpp"
+#include "bench/bench_table.hpp"
+#include "core/files/compare_files.hpp"
+#include "core/files/encode_run.hpp"
+#include "bench/machine.hpp"
+#include "core/files/obliterate.hpp"
+#include "core/files/restore_run.hpp"
+#include "core/cipher/transform.hpp"
 
 #include <atomic>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "bench_table.hpp"
+#include "bench/bench_table.hpp"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "machine.hpp"
+#include "bench/machine.hpp"
 
 #include <cstdlib>
 #include <fstream>

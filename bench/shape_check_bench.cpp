@@ -9,10 +9,10 @@
 // its first look-up). The check reads only its first block, so the size of
 // the file does not count.
 
-#include "answer_key.hpp"
-#include "mime_type_oracle.hpp"
-#include "shape_check.hpp"
-#include "transform.hpp"
+#include "core/cipher/answer_key.hpp"
+#include "ui/adapters/mime_type_oracle.hpp"
+#include "core/files/shape_check.hpp"
+#include "core/cipher/transform.hpp"
 
 #include <algorithm>
 #include <chrono>

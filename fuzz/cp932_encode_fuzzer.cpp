@@ -15,8 +15,8 @@
 //   an answer does not change when the answer is read back, and it comes
 //   back unchanged from a second round.
 
-#include "cp932.hpp"
-#include "fuzz_check.hpp"
+#include "core/cipher/cp932.hpp"
+#include "fuzz/fuzz_check.hpp"
 
 #include <cstddef>
 #include <cstdint>

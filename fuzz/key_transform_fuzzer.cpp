@@ -17,12 +17,12 @@
 // - the file transform writes the same bytes as the in-memory one and
 //   restores the data from them, into files that RecreateEmpty left empty.
 
-#include "answer_key.hpp"
-#include "cp932.hpp"
-#include "file_io.hpp"
-#include "fuzz_check.hpp"
-#include "scratch_file.hpp"
-#include "transform.hpp"
+#include "core/cipher/answer_key.hpp"
+#include "core/cipher/cp932.hpp"
+#include "core/disk/file_io.hpp"
+#include "fuzz/fuzz_check.hpp"
+#include "fuzz/scratch_file.hpp"
+#include "core/cipher/transform.hpp"
 
 #include <algorithm>
 #include <cstddef>

@@ -7,8 +7,8 @@
 // Each run reads and writes more than a block, so this target is slow and
 // kept apart from the quick one; the properties are in question_file_check.cpp.
 
-#include "file_io.hpp"
-#include "question_file_check.hpp"
+#include "core/disk/file_io.hpp"
+#include "fuzz/question_file_check.hpp"
 
 #include <cstddef>
 #include <cstdint>

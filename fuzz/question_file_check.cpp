@@ -13,12 +13,12 @@
 //   question file written with these questions reads back as the same
 //   questions.
 
-#include "question_file_check.hpp"
+#include "fuzz/question_file_check.hpp"
 
-#include "cp932.hpp"
-#include "fuzz_check.hpp"
-#include "question_file.hpp"
-#include "scratch_file.hpp"
+#include "core/cipher/cp932.hpp"
+#include "fuzz/fuzz_check.hpp"
+#include "core/files/question_file.hpp"
+#include "fuzz/scratch_file.hpp"
 
 #include <algorithm>
 #include <cstdint>

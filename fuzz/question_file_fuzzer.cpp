@@ -2,7 +2,7 @@
 // The question file reader with code page 932 decoding: the input is the
 // file. The properties are in question_file_check.cpp.
 
-#include "question_file_check.hpp"
+#include "fuzz/question_file_check.hpp"
 
 #include <cstddef>
 #include <cstdint>

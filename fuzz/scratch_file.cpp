@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "scratch_file.hpp"
+#include "fuzz/scratch_file.hpp"
 
-#include "fuzz_check.hpp"
+#include "fuzz/fuzz_check.hpp"
 
 #include <cstdlib>
 #include <fstream>

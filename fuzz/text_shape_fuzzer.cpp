@@ -10,8 +10,8 @@
 // - a judgement by a name whose shape is text is exactly ReadsAsText, and a
 //   name without an extension is never judged.
 
-#include "fuzz_check.hpp"
-#include "shape_check.hpp"
+#include "fuzz/fuzz_check.hpp"
+#include "core/files/shape_check.hpp"
 
 #include <cstddef>
 #include <cstdint>

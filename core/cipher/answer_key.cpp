@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "answer_key.hpp"
+#include "core/cipher/answer_key.hpp"
 
-#include "cp932.hpp"
+#include "core/cipher/cp932.hpp"
 
 namespace anshou {
 

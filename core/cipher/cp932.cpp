@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "cp932.hpp"
+#include "core/cipher/cp932.hpp"
 
-#include "tools/cp932_tables.hpp"
+#include "core/cipher/tools/cp932_tables.hpp"
 
 #include <cstdint>
 

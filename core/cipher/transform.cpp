@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "transform.hpp"
+#include "core/cipher/transform.hpp"
 
 #include <algorithm>
 #include <cassert>

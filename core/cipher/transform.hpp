@@ -3,9 +3,9 @@
 // The byte transform: destination byte i = source byte i XOR key byte
 // (i mod N), counting from 0. Applying it twice with one key gives the source.
 
-#include "answer_key.hpp"
-#include "file_io.hpp"
-#include "run_control.hpp"
+#include "core/cipher/answer_key.hpp"
+#include "core/disk/file_io.hpp"
+#include "core/disk/run_control.hpp"
 
 #include <cstddef>
 #include <cstdint>

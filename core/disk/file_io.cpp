@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "file_io.hpp"
+#include "core/disk/file_io.hpp"
 
 #include <cerrno>
 #include <cstring>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "staged_file.hpp"
+#include "core/disk/staged_file.hpp"
 
 #include <algorithm>
 #include <cerrno>

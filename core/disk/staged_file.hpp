@@ -29,7 +29,7 @@
 // without it. Until the new file is in place it stays owner-only (0600).
 // Errors name the output, the file the user knows of, never the working file.
 
-#include "file_io.hpp"
+#include "core/disk/file_io.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "compare_files.hpp"
+#include "core/files/compare_files.hpp"
 
-#include "file_io.hpp"
+#include "core/disk/file_io.hpp"
 
 #include <algorithm>
 #include <array>

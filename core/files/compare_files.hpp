@@ -3,7 +3,7 @@
 // Byte-by-byte comparison of two files, as the lines the comparison window
 // lists: one line per differing position, then a line that sums up the run.
 
-#include "run_control.hpp"
+#include "core/disk/run_control.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "encode_run.hpp"
+#include "core/files/encode_run.hpp"
 
-#include "file_io.hpp"
-#include "staged_file.hpp"
-#include "transform.hpp"
+#include "core/disk/file_io.hpp"
+#include "core/disk/staged_file.hpp"
+#include "core/cipher/transform.hpp"
 
 namespace anshou {
 

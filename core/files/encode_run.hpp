@@ -2,9 +2,9 @@
 #pragma once
 // The encoding run: the question file and the encoded file of a chosen file.
 
-#include "answer_key.hpp"
-#include "question_file.hpp"
-#include "run_control.hpp"
+#include "core/cipher/answer_key.hpp"
+#include "core/files/question_file.hpp"
+#include "core/disk/run_control.hpp"
 
 #include <filesystem>
 #include <vector>

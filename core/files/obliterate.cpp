@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "obliterate.hpp"
+#include "core/files/obliterate.hpp"
 
 #include <algorithm>
 #include <array>

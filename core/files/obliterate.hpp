@@ -9,8 +9,8 @@
 // anything that is not a regular file are refused, since zeroing them would
 // destroy data under names the user never chose.
 
-#include "file_io.hpp"
-#include "run_control.hpp"
+#include "core/disk/file_io.hpp"
+#include "core/disk/run_control.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "question_file.hpp"
+#include "core/files/question_file.hpp"
 
-#include "cp932.hpp"
-#include "file_io.hpp"
-#include "staged_file.hpp"
-#include "transform.hpp"
+#include "core/cipher/cp932.hpp"
+#include "core/disk/file_io.hpp"
+#include "core/disk/staged_file.hpp"
+#include "core/cipher/transform.hpp"
 
 #include <memory>
 #include <vector>

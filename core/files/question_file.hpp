@@ -3,7 +3,7 @@
 // The question file beside a chosen file: its questions, one line each, in
 // code page 932, every line ended by CR LF. It never holds an answer.
 
-#include "file_io.hpp"
+#include "core/disk/file_io.hpp"
 
 #include <cstdint>
 #include <filesystem>

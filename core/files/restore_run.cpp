@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "restore_run.hpp"
+#include "core/files/restore_run.hpp"
 
-#include "file_io.hpp"
-#include "restore_target.hpp"
-#include "staged_file.hpp"
-#include "transform.hpp"
+#include "core/disk/file_io.hpp"
+#include "core/files/restore_target.hpp"
+#include "core/disk/staged_file.hpp"
+#include "core/cipher/transform.hpp"
 
 #include <cerrno>
 #include <string>

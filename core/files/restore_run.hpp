@@ -9,9 +9,9 @@
 // target keeps the question file's case, since a lower-cased path would name
 // another file or folder there.
 
-#include "answer_key.hpp"
-#include "run_control.hpp"
-#include "staged_file.hpp"
+#include "core/cipher/answer_key.hpp"
+#include "core/disk/run_control.hpp"
+#include "core/disk/staged_file.hpp"
 
 #include <filesystem>
 #include <functional>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "restore_target.hpp"
+#include "core/files/restore_target.hpp"
 
 #include <clocale>
 #include <cwctype>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "shape_check.hpp"
+#include "core/files/shape_check.hpp"
 
-#include "cp932.hpp"
-#include "file_io.hpp"
-#include "transform.hpp"
+#include "core/cipher/cp932.hpp"
+#include "core/disk/file_io.hpp"
+#include "core/cipher/transform.hpp"
 
 #include <algorithm>
 #include <string_view>

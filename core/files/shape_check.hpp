@@ -6,7 +6,7 @@
 // bytes of no shape; the name's type tells what shape to expect. Nothing
 // here uses more than the .qu1 and its name already show to anyone.
 
-#include "answer_key.hpp"
+#include "core/cipher/answer_key.hpp"
 
 #include <cstddef>
 #include <cstdint>

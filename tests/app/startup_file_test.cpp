@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The file the tool is started with, as a file manager passes it.
 
-#include "main_window_with_children.hpp"
-#include "question_file.hpp"
-#include "restore_window.hpp"
-#include "scripted_dialogs.hpp"
-#include "startup_file.hpp"
-#include "temp_dir.hpp"
-#include "window_controls.hpp"
+#include "tests/support/main_window_with_children.hpp"
+#include "core/files/question_file.hpp"
+#include "ui/restore_window/restore_window.hpp"
+#include "tests/support/scripted_dialogs.hpp"
+#include "app/startup_file.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "tests/support/window_controls.hpp"
 
 #include <QLabel>
 #include <QPushButton>

@@ -4,16 +4,16 @@
 // file as it was, even where a rename could have replaced a read-only file. Root ignores permission bits, so as root the runs happen in
 // a child process that has become nobody.
 
-#include "answer_key.hpp"
-#include "child_process.hpp"
-#include "compare_files.hpp"
-#include "encode_run.hpp"
-#include "fault_helpers.hpp"
-#include "file_io.hpp"
-#include "obliterate.hpp"
-#include "question_file.hpp"
-#include "restore_run.hpp"
-#include "temp_dir.hpp"
+#include "core/cipher/answer_key.hpp"
+#include "tests/support/child_process.hpp"
+#include "core/files/compare_files.hpp"
+#include "core/files/encode_run.hpp"
+#include "tests/faults/fault_helpers.hpp"
+#include "core/disk/file_io.hpp"
+#include "core/files/obliterate.hpp"
+#include "core/files/question_file.hpp"
+#include "core/files/restore_run.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #pragma once
 // Small helpers shared by the fault tests.
 
-#include "folder_contents.hpp"
+#include "tests/support/folder_contents.hpp"
 
 #include <csignal>
 #include <filesystem>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "fault_mounts.hpp"
+#include "tests/faults/fault_mounts.hpp"
 
 #include <cerrno>
 #include <cstdlib>

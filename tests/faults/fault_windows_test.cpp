@@ -4,20 +4,20 @@
 // the caption is back to normal, no success is claimed, no file is lost or
 // left half-written, and the next run, once the fault is gone, succeeds.
 
-#include "answer_key.hpp"
-#include "caption_recorder.hpp"
-#include "compare_window.hpp"
-#include "encode_run.hpp"
-#include "fault_helpers.hpp"
-#include "fault_mounts.hpp"
-#include "file_error_text.hpp"
-#include "main_window_with_children.hpp"
-#include "paths.hpp"
-#include "question_file.hpp"
-#include "restore_window.hpp"
-#include "scripted_dialogs.hpp"
-#include "temp_dir.hpp"
-#include "window_controls.hpp"
+#include "core/cipher/answer_key.hpp"
+#include "tests/support/caption_recorder.hpp"
+#include "ui/compare_window/compare_window.hpp"
+#include "core/files/encode_run.hpp"
+#include "tests/faults/fault_helpers.hpp"
+#include "tests/faults/fault_mounts.hpp"
+#include "ui/adapters/file_error_text.hpp"
+#include "tests/support/main_window_with_children.hpp"
+#include "ui/adapters/paths.hpp"
+#include "core/files/question_file.hpp"
+#include "ui/restore_window/restore_window.hpp"
+#include "tests/support/scripted_dialogs.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "tests/support/window_controls.hpp"
 
 #include <QApplication>
 #include <QLabel>

@@ -4,13 +4,13 @@
 // fed without end, a sparse question file of 64 GiB. Each is refused with an
 // error that names it, long before memory runs out, and nothing waits for good.
 
-#include "answer_key.hpp"
-#include "child_process.hpp"
-#include "compare_files.hpp"
-#include "encode_run.hpp"
-#include "file_io.hpp"
-#include "question_file.hpp"
-#include "temp_dir.hpp"
+#include "core/cipher/answer_key.hpp"
+#include "tests/support/child_process.hpp"
+#include "core/files/compare_files.hpp"
+#include "core/files/encode_run.hpp"
+#include "core/disk/file_io.hpp"
+#include "core/files/question_file.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,14 +9,14 @@
 // restore to one of the two originals. Each case also runs on a file system
 // without unnamed files, hard links or exchanging renames.
 
-#include "answer_key.hpp"
-#include "encode_run.hpp"
-#include "fault_helpers.hpp"
-#include "file_io.hpp"
-#include "restore_run.hpp"
-#include "staged_file.hpp"
-#include "system_calls.hpp"
-#include "temp_dir.hpp"
+#include "core/cipher/answer_key.hpp"
+#include "core/files/encode_run.hpp"
+#include "tests/faults/fault_helpers.hpp"
+#include "core/disk/file_io.hpp"
+#include "core/files/restore_run.hpp"
+#include "core/disk/staged_file.hpp"
+#include "tests/support/system_calls.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 

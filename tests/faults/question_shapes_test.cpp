@@ -4,16 +4,16 @@
 // is walked to the end with answers and restored, and the restored bytes are
 // the encoded bytes XOR the code page 932 bytes of those answers.
 
-#include "child_process.hpp"
-#include "fault_helpers.hpp"
-#include "file_error_text.hpp"
-#include "paths.hpp"
-#include "question_file.hpp"
-#include "restore_window.hpp"
-#include "run_clock.hpp"
-#include "scripted_dialogs.hpp"
-#include "temp_dir.hpp"
-#include "window_controls.hpp"
+#include "tests/support/child_process.hpp"
+#include "tests/faults/fault_helpers.hpp"
+#include "ui/adapters/file_error_text.hpp"
+#include "ui/adapters/paths.hpp"
+#include "core/files/question_file.hpp"
+#include "ui/restore_window/restore_window.hpp"
+#include "tests/support/run_clock.hpp"
+#include "tests/support/scripted_dialogs.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "tests/support/window_controls.hpp"
 
 #include <QLabel>
 #include <QLineEdit>

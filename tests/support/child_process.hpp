@@ -5,7 +5,7 @@
 // it threw.
 // Plain C++: usable from every test.
 
-#include "file_io.hpp"
+#include "core/disk/file_io.hpp"
 
 #include <csignal>
 #include <cstdio>

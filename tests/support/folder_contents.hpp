@@ -2,7 +2,7 @@
 #pragma once
 // Test data and whole-folder views shared by the file tests, without Qt.
 
-#include "scratch_dir.hpp"
+#include "tests/support/scratch_dir.hpp"
 
 #include <filesystem>
 #include <map>

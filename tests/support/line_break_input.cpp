@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "line_break_input.hpp"
+#include "tests/support/line_break_input.hpp"
 
 #include <QApplication>
 #include <QClipboard>

@@ -4,10 +4,10 @@
 // windows, all answering from the same scripted dialogs. Header only: a test
 // that includes it links the three window libraries itself.
 
-#include "compare_window.hpp"
-#include "main_window.hpp"
-#include "restore_window.hpp"
-#include "scripted_dialogs.hpp"
+#include "ui/compare_window/compare_window.hpp"
+#include "ui/main_window/main_window.hpp"
+#include "ui/restore_window/restore_window.hpp"
+#include "tests/support/scripted_dialogs.hpp"
 
 #include <memory>
 

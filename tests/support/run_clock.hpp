@@ -4,7 +4,7 @@
 // moment (its dialog after half a second, the time left, a device that does
 // not answer) happens when the test says, however slow the machine is.
 
-#include "file_operation.hpp"
+#include "ui/run/file_operation.hpp"
 
 #include <chrono>
 #include <memory>

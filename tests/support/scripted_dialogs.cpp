@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "scripted_dialogs.hpp"
+#include "tests/support/scripted_dialogs.hpp"
 
 #include <QTest>
 

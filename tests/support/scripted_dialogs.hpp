@@ -3,7 +3,7 @@
 // A DialogService that answers from a script and records every call, so
 // window tests can choose files and press message-box buttons.
 
-#include "dialog_service.hpp"
+#include "ui/dialogs/dialog_service.hpp"
 
 #include <QList>
 #include <QString>

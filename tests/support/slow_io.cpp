@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "slow_io.hpp"
+#include "tests/support/slow_io.hpp"
 
 #include <atomic>
 #include <stdexcept>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "system_calls.hpp"
+#include "tests/support/system_calls.hpp"
 
 #include <atomic>
 #include <cerrno>

@@ -3,7 +3,7 @@
 // Finding and working the controls of a window the way the window tests do:
 // by the object names the layout gives them.
 
-#include "command_gate.hpp"
+#include "ui/run/command_gate.hpp"
 
 #include <QApplication>
 #include <QCloseEvent>

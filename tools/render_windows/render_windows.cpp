@@ -3,14 +3,14 @@
 // after a few steps: a file chosen and questions written, a question file
 // loaded, two files compared.
 
-#include "compare_files.hpp"
-#include "compare_window.hpp"
-#include "dialog_service.hpp"
-#include "japanese_fonts.hpp"
-#include "main_window.hpp"
-#include "paths.hpp"
-#include "question_file.hpp"
-#include "restore_window.hpp"
+#include "core/files/compare_files.hpp"
+#include "ui/compare_window/compare_window.hpp"
+#include "ui/dialogs/dialog_service.hpp"
+#include "ui/layout/japanese_fonts.hpp"
+#include "ui/main_window/main_window.hpp"
+#include "ui/adapters/paths.hpp"
+#include "core/files/question_file.hpp"
+#include "ui/restore_window/restore_window.hpp"
 
 #include <QApplication>
 #include <QDir>

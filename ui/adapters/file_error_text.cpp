@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "file_error_text.hpp"
+#include "ui/adapters/file_error_text.hpp"
 
-#include "paths.hpp"
+#include "ui/adapters/paths.hpp"
 
 #include <cerrno>
 #include <cstring>

@@ -3,7 +3,7 @@
 // A failed file operation as the Japanese sentence the user is shown: what
 // could not be done, to which file, and the system's reason.
 
-#include "file_io.hpp"
+#include "core/disk/file_io.hpp"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "mime_type_oracle.hpp"
+#include "ui/adapters/mime_type_oracle.hpp"
 
 #include <QByteArray>
 #include <QDir>

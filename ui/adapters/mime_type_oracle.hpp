@@ -5,7 +5,7 @@
 // magic, and the subclass tree. Which types have magic at all is read from
 // the database's own "magic" files, so no signature is written down here.
 
-#include "shape_check.hpp"
+#include "core/files/shape_check.hpp"
 
 #include <QMimeDatabase>
 #include <QSet>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "paths.hpp"
+#include "ui/adapters/paths.hpp"
 
-#include "file_error_text.hpp"
-#include "file_io.hpp"
+#include "ui/adapters/file_error_text.hpp"
+#include "core/disk/file_io.hpp"
 
 #include <QFile>
 #include <cerrno>

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "compare_window.hpp"
+#include "ui/compare_window/compare_window.hpp"
 
-#include "file_operation.hpp"
-#include "compare_files.hpp"
-#include "dialog_service.hpp"
-#include "japanese_fonts.hpp"
-#include "paths.hpp"
-#include "path_tool_tip.hpp"
-#include "twips.hpp"
-#include "wrapped_list_lines.hpp"
+#include "ui/run/file_operation.hpp"
+#include "core/files/compare_files.hpp"
+#include "ui/dialogs/dialog_service.hpp"
+#include "ui/layout/japanese_fonts.hpp"
+#include "ui/adapters/paths.hpp"
+#include "ui/widgets/path_tool_tip.hpp"
+#include "ui/layout/twips.hpp"
+#include "ui/widgets/wrapped_list_lines.hpp"
 
 #include <QLabel>
 #include <QListWidget>

@@ -3,7 +3,7 @@
 // The comparison window "照合": two files chosen one under the other, and the
 // positions where their bytes differ listed below.
 
-#include "child_window.hpp"
+#include "ui/widgets/child_window.hpp"
 
 class QLabel;
 class QListWidget;

@@ -2,9 +2,9 @@
 // The comparison window on a desktop: a file dropped on the path of ① or ②
 // chooses that side, and screen readers get names for the controls.
 
-#include "command_gate.hpp"
-#include "compare_window.hpp"
-#include "file_drop.hpp"
+#include "ui/run/command_gate.hpp"
+#include "ui/compare_window/compare_window.hpp"
+#include "ui/desktop/file_drop.hpp"
 
 #include <QLabel>
 #include <QListWidget>

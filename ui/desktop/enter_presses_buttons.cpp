@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "enter_presses_buttons.hpp"
+#include "ui/desktop/enter_presses_buttons.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>

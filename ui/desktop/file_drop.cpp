@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "file_drop.hpp"
+#include "ui/desktop/file_drop.hpp"
 
-#include "paths.hpp"
+#include "ui/adapters/paths.hpp"
 
 #include <QApplication>
 #include <QDropEvent>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "window_roles.hpp"
+#include "ui/desktop/window_roles.hpp"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

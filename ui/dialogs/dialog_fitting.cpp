@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "dialog_fitting.hpp"
+#include "ui/dialogs/dialog_fitting.hpp"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "dialog_language.hpp"
+#include "ui/dialogs/dialog_language.hpp"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "qt_dialog_service.hpp"
+#include "ui/dialogs/qt_dialog_service.hpp"
 
-#include "dialog_fitting.hpp"
+#include "ui/dialogs/dialog_fitting.hpp"
 
 #include <QDir>
 #include <QFile>

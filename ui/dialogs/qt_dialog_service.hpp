@@ -2,7 +2,7 @@
 #pragma once
 // DialogService on Qt's own (non-native) file dialog and message box.
 
-#include "dialog_service.hpp"
+#include "ui/dialogs/dialog_service.hpp"
 
 #include <QStringList>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "japanese_fonts.hpp"
+#include "ui/layout/japanese_fonts.hpp"
 
 #include <QStringList>
 

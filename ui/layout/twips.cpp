@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "twips.hpp"
+#include "ui/layout/twips.hpp"
 
 #include <QAbstractScrollArea>
 #include <QWidget>

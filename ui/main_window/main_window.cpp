@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: MIT
-#include "main_window.hpp"
+#include "ui/main_window/main_window.hpp"
 
-#include "answer_key.hpp"
-#include "dialog_service.hpp"
-#include "encode_run.hpp"
-#include "command_gate.hpp"
-#include "file_operation.hpp"
-#include "japanese_fonts.hpp"
-#include "obliteration_command.hpp"
-#include "paths.hpp"
-#include "question_file.hpp"
-#include "single_line_edit.hpp"
-#include "path_tool_tip.hpp"
-#include "twips.hpp"
-#include "window_roles.hpp"
+#include "core/cipher/answer_key.hpp"
+#include "ui/dialogs/dialog_service.hpp"
+#include "core/files/encode_run.hpp"
+#include "ui/run/command_gate.hpp"
+#include "ui/run/file_operation.hpp"
+#include "ui/layout/japanese_fonts.hpp"
+#include "ui/main_window/obliteration/obliteration_command.hpp"
+#include "ui/adapters/paths.hpp"
+#include "core/files/question_file.hpp"
+#include "ui/widgets/single_line_edit.hpp"
+#include "ui/widgets/path_tool_tip.hpp"
+#include "ui/layout/twips.hpp"
+#include "ui/desktop/window_roles.hpp"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -80,90 +80,90 @@ QString MainWindow::entryLine(const QString& question, const QString& answer) {
 void MainWindow::buildControls() {
     setFixedSize(twipsSize(this, 8460, 6630));
 
-    label4_ = makeCaptionLabel(this, "Label4", QStringLiteral("ファイル"));
-    placeInTwips(label4_, 120, 435, 750, 225);
+    Label4 = makeCaptionLabel(this, "Label4", QStringLiteral("ファイル"));
+    placeInTwips(Label4, 120, 435, 750, 225);
 
-    label1_ = new QLabel(this);
-    label1_->setObjectName(QStringLiteral("Label1"));
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
     // A path is shown as it is, never read as markup.
-    label1_->setTextFormat(Qt::PlainText);
-    label1_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    label1_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    placeInTwips(label1_, 960, 420, 6135, 255);
+    Label1->setTextFormat(Qt::PlainText);
+    Label1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    placeInTwips(Label1, 960, 420, 6135, 255);
 
-    command1_ = makeButton(this, "Command1", QStringLiteral("読込"));
-    placeInTwips(command1_, 7200, 360, 975, 375);
+    Command1 = makeButton(this, "Command1", QStringLiteral("読込"));
+    placeInTwips(Command1, 7200, 360, 975, 375);
 
-    frame1_ = new QGroupBox(QStringLiteral("問題の作成"), this);
-    frame1_->setObjectName(QStringLiteral("Frame1"));
-    frame1_->setFont(japaneseGothic(12));
-    placeInTwips(frame1_, 120, 840, 8055, 5055);
+    Frame1 = new QGroupBox(QStringLiteral("問題の作成"), this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setFont(japaneseGothic(12));
+    placeInTwips(Frame1, 120, 840, 8055, 5055);
 
     // The frame's font is for its caption only; its controls keep the window's.
     const QFont controlFont = font();
 
-    list1_ = new QListWidget(frame1_);
-    list1_->setObjectName(QStringLiteral("List1"));
-    list1_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list1_->setFont(controlFont);
-    placeListInTwips(list1_, 240, 480, 7695, 2580);
+    List1 = new QListWidget(Frame1);
+    List1->setObjectName(QStringLiteral("List1"));
+    List1->setSelectionMode(QAbstractItemView::SingleSelection);
+    List1->setFont(controlFont);
+    placeListInTwips(List1, 240, 480, 7695, 2580);
 
-    label2_ = makeCaptionLabel(frame1_, "Label2", QStringLiteral("問題"));
-    placeInTwips(label2_, 240, 3255, 495, 255);
+    Label2 = makeCaptionLabel(Frame1, "Label2", QStringLiteral("問題"));
+    placeInTwips(Label2, 240, 3255, 495, 255);
 
-    text1_ = new SingleLineEdit(frame1_);
-    text1_->setObjectName(QStringLiteral("Text1"));
-    text1_->setFont(controlFont);
-    placeInTwips(text1_, 840, 3240, 7095, 270);
+    Text1 = new SingleLineEdit(Frame1);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setFont(controlFont);
+    placeInTwips(Text1, 840, 3240, 7095, 270);
 
-    label3_ = makeCaptionLabel(frame1_, "Label3", QStringLiteral("解答"));
-    placeInTwips(label3_, 240, 3615, 495, 255);
+    Label3 = makeCaptionLabel(Frame1, "Label3", QStringLiteral("解答"));
+    placeInTwips(Label3, 240, 3615, 495, 255);
 
-    text2_ = new SingleLineEdit(frame1_);
-    text2_->setObjectName(QStringLiteral("Text2"));
-    text2_->setFont(controlFont);
-    placeInTwips(text2_, 840, 3600, 7095, 270);
+    Text2 = new SingleLineEdit(Frame1);
+    Text2->setObjectName(QStringLiteral("Text2"));
+    Text2->setFont(controlFont);
+    placeInTwips(Text2, 840, 3600, 7095, 270);
 
-    command2_ = makeButton(frame1_, "Command2", QStringLiteral("問題の追加"));
-    command2_->setFont(controlFont);
-    placeInTwips(command2_, 5880, 3960, 2055, 375);
+    Command2 = makeButton(Frame1, "Command2", QStringLiteral("問題の追加"));
+    Command2->setFont(controlFont);
+    placeInTwips(Command2, 5880, 3960, 2055, 375);
 
-    command3_ = makeButton(frame1_, "Command3", QStringLiteral("問題の削除"));
-    command3_->setFont(controlFont);
-    placeInTwips(command3_, 5880, 4440, 2055, 375);
+    Command3 = makeButton(Frame1, "Command3", QStringLiteral("問題の削除"));
+    Command3->setFont(controlFont);
+    placeInTwips(Command3, 5880, 4440, 2055, 375);
 
-    command6_ = makeButton(this, "Command6", QStringLiteral("ファイルの照合"));
-    placeInTwips(command6_, 120, 6000, 1935, 495);
-    command7_ = makeButton(this, "Command7", QStringLiteral("ファイルの抹殺"));
-    placeInTwips(command7_, 2160, 6000, 1935, 495);
-    command5_ = makeButton(this, "Command5", QStringLiteral("ファイルの復元"));
-    placeInTwips(command5_, 4200, 6000, 1935, 495);
-    command4_ = makeButton(this, "Command4", QStringLiteral("暗証化開始"));
-    placeInTwips(command4_, 6240, 6000, 1935, 495);
-    command4_->setEnabled(false);
+    Command6 = makeButton(this, "Command6", QStringLiteral("ファイルの照合"));
+    placeInTwips(Command6, 120, 6000, 1935, 495);
+    Command7 = makeButton(this, "Command7", QStringLiteral("ファイルの抹殺"));
+    placeInTwips(Command7, 2160, 6000, 1935, 495);
+    Command5 = makeButton(this, "Command5", QStringLiteral("ファイルの復元"));
+    placeInTwips(Command5, 4200, 6000, 1935, 495);
+    Command4 = makeButton(this, "Command4", QStringLiteral("暗証化開始"));
+    placeInTwips(Command4, 6240, 6000, 1935, 495);
+    Command4->setEnabled(false);
 
-    for (QWidget* w : {static_cast<QWidget*>(label4_), static_cast<QWidget*>(label1_),
-                       static_cast<QWidget*>(label2_), static_cast<QWidget*>(label3_),
-                       static_cast<QWidget*>(frame1_)})
+    for (QWidget* w : {static_cast<QWidget*>(Label4), static_cast<QWidget*>(Label1),
+                       static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3),
+                       static_cast<QWidget*>(Frame1)})
         w->setFocusPolicy(Qt::NoFocus);
 
-    QWidget* const focusOrder[] = {command1_, command4_, command5_, list1_, command3_,
-                                   command2_, text2_,    text1_,    command6_, command7_};
+    QWidget* const focusOrder[] = {Command1, Command4, Command5, List1, Command3,
+                                   Command2, Text2,    Text1,    Command6, Command7};
     for (std::size_t i = 0; i + 1 < std::size(focusOrder); ++i)
         setTabOrder(focusOrder[i], focusOrder[i + 1]);
-    command1_->setFocus();
+    Command1->setFocus();
 
     // Every command goes through the one gate: none starts while another is under way.
     auto command = [this](QPushButton* button, std::function<void()> action) {
         connect(button, &QPushButton::clicked, this, [action = std::move(action)] { runCommand(action); });
     };
-    command(command1_, [this] { chooseFile(); });
-    command(command2_, [this] { addEntry(); });
-    command(command3_, [this] { deleteEntry(); });
-    command(command4_, [this] { encode(); });
-    command(command5_, [this] { openChildWindow(factories_.restore); });
-    command(command6_, [this] { openChildWindow(factories_.compare); });
-    command(command7_, [this] { obliterate(); });
+    command(Command1, [this] { chooseFile(); });
+    command(Command2, [this] { addEntry(); });
+    command(Command3, [this] { deleteEntry(); });
+    command(Command4, [this] { encode(); });
+    command(Command5, [this] { openChildWindow(factories_.restore); });
+    command(Command6, [this] { openChildWindow(factories_.compare); });
+    command(Command7, [this] { obliterate(); });
     setUpDesktopIntegration();
 }
 
@@ -179,45 +179,45 @@ void MainWindow::takeFile(const QString& path) {
     if (!path.isEmpty() && !namesPathExactly(path)) {
         dialogs_.ShowMessage(this, inexactPathText(path), MessageStyle::OkOnly);
     } else if (!path.isEmpty()) {
-        label1_->setText(path);
-        setPlainToolTip(label1_, path);
+        Label1->setText(path);
+        setPlainToolTip(Label1, path);
     }
-    if (!label1_->text().isEmpty() && list1_->count() > 0) command4_->setEnabled(true);
-    text1_->setFocus();
+    if (!Label1->text().isEmpty() && List1->count() > 0) Command4->setEnabled(true);
+    Text1->setFocus();
 }
 
 void MainWindow::addEntry() {
-    if (text1_->text().isEmpty() || text2_->text().isEmpty()) {
+    if (Text1->text().isEmpty() || Text2->text().isEmpty()) {
         dialogs_.ShowMessage(this, QStringLiteral("データが入力されていません"), MessageStyle::OkOnly);
         return;
     }
-    const QString line = entryLine(text1_->text(), text2_->text());
+    const QString line = entryLine(Text1->text(), Text2->text());
     auto* item = new QListWidgetItem(shownEntryText(line));
     item->setData(kEntryRole, line);
-    list1_->addItem(item);
-    if (!label1_->text().isEmpty()) command4_->setEnabled(true);
-    text1_->clear();
-    text2_->clear();
-    text1_->setFocus();
+    List1->addItem(item);
+    if (!Label1->text().isEmpty()) Command4->setEnabled(true);
+    Text1->clear();
+    Text2->clear();
+    Text1->setFocus();
 }
 
 void MainWindow::deleteEntry() {
-    const int row = list1_->currentRow();
-    if (row < 0 || !list1_->item(row)->isSelected()) return;
-    delete list1_->takeItem(row);
-    list1_->clearSelection();
-    list1_->setCurrentRow(-1, QItemSelectionModel::Clear);
+    const int row = List1->currentRow();
+    if (row < 0 || !List1->item(row)->isSelected()) return;
+    delete List1->takeItem(row);
+    List1->clearSelection();
+    List1->setCurrentRow(-1, QItemSelectionModel::Clear);
 }
 
 void MainWindow::encode() {
-    if (list1_->count() == 0) {
+    if (List1->count() == 0) {
         dialogs_.ShowMessage(this, QStringLiteral("データが入力されていません"), MessageStyle::OkOnly);
         return;
     }
     std::vector<QuestionEntry> entries;
-    entries.reserve(static_cast<std::size_t>(list1_->count()));
-    for (int row = 0; row < list1_->count(); ++row)
-        entries.push_back(splitEntryLine(toU16(list1_->item(row)->data(kEntryRole).toString())));
+    entries.reserve(static_cast<std::size_t>(List1->count()));
+    for (int row = 0; row < List1->count(); ++row)
+        entries.push_back(splitEntryLine(toU16(List1->item(row)->data(kEntryRole).toString())));
     // Checked before any file is written: without a key the run changes nothing.
     const std::optional<AnswerKey> key = BuildAnswerKey(joinAnswers(entries));
     if (!key) {
@@ -226,7 +226,7 @@ void MainWindow::encode() {
     }
     // The label holds only texts that name a path exactly (see takeChosenFile);
     // the path is taken here, since the work runs off this thread.
-    const auto chosen = pathFromQString(label1_->text());
+    const auto chosen = pathFromQString(Label1->text());
     // Both files are written and put in place in one run, so nothing of the
     // earlier pair changes unless the whole new pair is on the disk.
     RunRequest request{runningCaption(), RunKind::Encoding, pathToQString(chosen.filename()), {}};

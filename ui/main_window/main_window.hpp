@@ -3,7 +3,7 @@
 // The main window "暗証問題": the file to encode, the question list, the
 // encoding run, and the commands that open the other windows.
 
-#include "child_window.hpp"
+#include "ui/widgets/child_window.hpp"
 
 #include <QPointer>
 #include <QWidget>
@@ -71,21 +71,21 @@ private:
     ChildWindowFactories factories_;
     QPointer<ChildWindow> child_;
 
-    QLabel* label4_ = nullptr;
-    QLabel* label1_ = nullptr;
-    QPushButton* command1_ = nullptr;
-    QGroupBox* frame1_ = nullptr;
-    QListWidget* list1_ = nullptr;
-    QLabel* label2_ = nullptr;
-    QLineEdit* text1_ = nullptr;
-    QLabel* label3_ = nullptr;
-    QLineEdit* text2_ = nullptr;
-    QPushButton* command2_ = nullptr;
-    QPushButton* command3_ = nullptr;
-    QPushButton* command6_ = nullptr;
-    QPushButton* command7_ = nullptr;
-    QPushButton* command5_ = nullptr;
-    QPushButton* command4_ = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label1 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QListWidget* List1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* Text2 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command3 = nullptr;
+    QPushButton* Command6 = nullptr;
+    QPushButton* Command7 = nullptr;
+    QPushButton* Command5 = nullptr;
+    QPushButton* Command4 = nullptr;
 };
 
 }  // namespace anshou

@@ -2,8 +2,8 @@
 // The main window on a desktop: files dropped from a file manager, and names
 // for screen readers.
 
-#include "file_drop.hpp"
-#include "main_window.hpp"
+#include "ui/desktop/file_drop.hpp"
+#include "ui/main_window/main_window.hpp"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -14,9 +14,9 @@ namespace anshou {
 void MainWindow::setUpDesktopIntegration() {
     // A screen reader names a text box after its label; without one it would
     // take the frame's caption for both boxes.
-    label2_->setBuddy(text1_);
-    label3_->setBuddy(text2_);
-    list1_->setAccessibleName(QStringLiteral("問題の一覧"));
+    Label2->setBuddy(Text1);
+    Label3->setBuddy(Text2);
+    List1->setAccessibleName(QStringLiteral("問題の一覧"));
 
     acceptFileDrops(this, DroppedFileKind::AnyFile, [this](const QString& path) { takeChosenFile(path); });
 }

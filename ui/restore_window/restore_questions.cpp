@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "restore_questions.hpp"
+#include "ui/restore_window/restore_questions.hpp"
 
 #include <QFileInfo>
 #include <QLocale>

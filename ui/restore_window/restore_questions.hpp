@@ -5,7 +5,7 @@
 // whether to go on although the restored bytes do not have the shape the
 // target's name promises (the answers are likely wrong).
 
-#include "dialog_service.hpp"
+#include "ui/dialogs/dialog_service.hpp"
 
 #include <QDateTime>
 #include <QString>

@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: MIT
-#include "restore_window.hpp"
+#include "ui/restore_window/restore_window.hpp"
 
-#include "answer_key.hpp"
-#include "dialog_service.hpp"
-#include "file_error_text.hpp"
-#include "command_gate.hpp"
-#include "file_operation.hpp"
-#include "japanese_fonts.hpp"
-#include "mime_type_oracle.hpp"
-#include "paths.hpp"
-#include "question_file.hpp"
-#include "restore_run.hpp"
-#include "restore_target.hpp"
-#include "single_line_edit.hpp"
-#include "twips.hpp"
+#include "core/cipher/answer_key.hpp"
+#include "ui/dialogs/dialog_service.hpp"
+#include "ui/adapters/file_error_text.hpp"
+#include "ui/run/command_gate.hpp"
+#include "ui/run/file_operation.hpp"
+#include "ui/layout/japanese_fonts.hpp"
+#include "ui/adapters/mime_type_oracle.hpp"
+#include "ui/adapters/paths.hpp"
+#include "core/files/question_file.hpp"
+#include "core/files/restore_run.hpp"
+#include "core/files/restore_target.hpp"
+#include "ui/widgets/single_line_edit.hpp"
+#include "ui/layout/twips.hpp"
 
 #include <QLabel>
 #include <QLineEdit>

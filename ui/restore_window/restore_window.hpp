@@ -4,11 +4,11 @@
 // one confirmed answer each, then the restoration of the encoded file with
 // the key of those answers.
 
-#include "answer_key.hpp"
-#include "child_window.hpp"
-#include "restore_questions.hpp"
-#include "restore_run.hpp"
-#include "shape_check.hpp"
+#include "core/cipher/answer_key.hpp"
+#include "ui/widgets/child_window.hpp"
+#include "ui/restore_window/restore_questions.hpp"
+#include "core/files/restore_run.hpp"
+#include "core/files/shape_check.hpp"
 
 #include <QString>
 #include <cstddef>

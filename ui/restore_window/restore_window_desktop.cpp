@@ -2,9 +2,9 @@
 // The restoration window on a desktop: question files dropped from a file
 // manager, names for screen readers, and the path of the held question file.
 
-#include "file_drop.hpp"
-#include "path_tool_tip.hpp"
-#include "restore_window.hpp"
+#include "ui/desktop/file_drop.hpp"
+#include "ui/widgets/path_tool_tip.hpp"
+#include "ui/restore_window/restore_window.hpp"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "busy_caption.hpp"
+#include "ui/run/busy_caption.hpp"
 
 #include <QApplication>
 #include <QCursor>

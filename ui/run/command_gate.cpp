@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "command_gate.hpp"
+#include "ui/run/command_gate.hpp"
 
 namespace anshou {
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "file_operation.hpp"
+#include "ui/run/file_operation.hpp"
 
-#include "busy_caption.hpp"
-#include "dialog_service.hpp"
-#include "file_error_text.hpp"
-#include "run_progress_dialog.hpp"
+#include "ui/run/busy_caption.hpp"
+#include "ui/dialogs/dialog_service.hpp"
+#include "ui/adapters/file_error_text.hpp"
+#include "ui/run/run_progress_dialog.hpp"
 
 #include <QApplication>
 #include <QEvent>

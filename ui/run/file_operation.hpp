@@ -12,8 +12,8 @@
 // can be stopped, else waits for it, and closes the window after; `then` is
 // not called then.
 
-#include "command_gate.hpp"
-#include "run_control.hpp"
+#include "ui/run/command_gate.hpp"
+#include "core/disk/run_control.hpp"
 
 #include <QPointer>
 #include <QString>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "run_progress_dialog.hpp"
+#include "ui/run/run_progress_dialog.hpp"
 
 #include <QCloseEvent>
 #include <QLocale>

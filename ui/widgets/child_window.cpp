@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "child_window.hpp"
+#include "ui/widgets/child_window.hpp"
 
 #include <QCloseEvent>
 #include <QWindow>
 
-#include "window_roles.hpp"
+#include "ui/desktop/window_roles.hpp"
 
 namespace anshou {
 

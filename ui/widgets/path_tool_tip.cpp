@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "path_tool_tip.hpp"
+#include "ui/widgets/path_tool_tip.hpp"
 
 #include <QGuiApplication>
 #include <QScreen>

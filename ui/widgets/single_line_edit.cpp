@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "single_line_edit.hpp"
+#include "ui/widgets/single_line_edit.hpp"
 
 #include <QValidator>
 #include <algorithm>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "wrapped_list_lines.hpp"
+#include "ui/widgets/wrapped_list_lines.hpp"
 
 #include <QListWidget>
 #include <QStyledItemDelegate>

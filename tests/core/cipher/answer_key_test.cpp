@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The key is the code page 932 bytes of the answers joined in order.
 
-#include "answer_key.hpp"
-#include "question_file.hpp"
+#include "core/cipher/answer_key.hpp"
+#include "core/files/question_file.hpp"
 
 #include <gtest/gtest.h>
 

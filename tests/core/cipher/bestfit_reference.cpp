@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "bestfit_reference.hpp"
+#include "tests/core/cipher/bestfit_reference.hpp"
 
 #include <fstream>
 #include <sstream>

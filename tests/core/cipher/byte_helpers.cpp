@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "byte_helpers.hpp"
+#include "tests/core/cipher/byte_helpers.hpp"
 
 #include <cstdlib>
 #include <fstream>

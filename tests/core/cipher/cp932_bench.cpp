@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Prints how fast text is converted: cp932_bench [megabytes of text, default 64].
 
-#include "cp932.hpp"
+#include "core/cipher/cp932.hpp"
 
 #include <chrono>
 #include <cstdio>

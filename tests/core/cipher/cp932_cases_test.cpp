@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The characters users meet most, and the decoding rules, as readable cases.
 
-#include "cp932.hpp"
+#include "core/cipher/cp932.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // Every UTF-16 unit, every single byte and every pair of bytes, compared with
 // the committed vendor table read independently of the build's tables.
 
-#include "bestfit_reference.hpp"
-#include "cp932.hpp"
+#include "tests/core/cipher/bestfit_reference.hpp"
+#include "core/cipher/cp932.hpp"
 
 #include <gtest/gtest.h>
 

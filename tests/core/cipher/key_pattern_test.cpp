@@ -2,8 +2,8 @@
 // The in-memory transform against a byte-at-a-time reference, at key sizes
 // and lengths around the pattern's run and the 64-byte inner loop.
 
-#include "byte_helpers.hpp"
-#include "transform.hpp"
+#include "tests/core/cipher/byte_helpers.hpp"
+#include "core/cipher/transform.hpp"
 
 #include <gtest/gtest.h>
 

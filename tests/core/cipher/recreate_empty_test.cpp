@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // RecreateEmpty replaces whatever file is at the path by a new empty one.
 
-#include "byte_helpers.hpp"
-#include "scratch_dir.hpp"
-#include "transform.hpp"
+#include "tests/core/cipher/byte_helpers.hpp"
+#include "tests/support/scratch_dir.hpp"
+#include "core/cipher/transform.hpp"
 
 #include <gtest/gtest.h>
 

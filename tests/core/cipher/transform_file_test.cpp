@@ -2,10 +2,10 @@
 // The file transform: the key cycles over the whole file, across block
 // boundaries at any key position, and failures name the file that failed.
 
-#include "child_process.hpp"
-#include "byte_helpers.hpp"
-#include "scratch_dir.hpp"
-#include "transform.hpp"
+#include "tests/support/child_process.hpp"
+#include "tests/core/cipher/byte_helpers.hpp"
+#include "tests/support/scratch_dir.hpp"
+#include "core/cipher/transform.hpp"
 
 #include <gtest/gtest.h>
 

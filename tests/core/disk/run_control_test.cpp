@@ -3,15 +3,15 @@
 // block by block to the total, a stop is honoured between two blocks, and a
 // stopped run leaves the files as a user must find them.
 
-#include "answer_key.hpp"
-#include "compare_files.hpp"
-#include "encode_run.hpp"
-#include "file_io.hpp"
-#include "folder_contents.hpp"
-#include "obliterate.hpp"
-#include "restore_run.hpp"
-#include "run_control.hpp"
-#include "scratch_dir.hpp"
+#include "core/cipher/answer_key.hpp"
+#include "core/files/compare_files.hpp"
+#include "core/files/encode_run.hpp"
+#include "core/disk/file_io.hpp"
+#include "tests/support/folder_contents.hpp"
+#include "core/files/obliterate.hpp"
+#include "core/files/restore_run.hpp"
+#include "core/disk/run_control.hpp"
+#include "tests/support/scratch_dir.hpp"
 
 #include <gtest/gtest.h>
 

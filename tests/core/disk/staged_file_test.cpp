@@ -4,9 +4,9 @@
 // staged write did not make, every step through the folder opened once, and
 // what the replaced file kept (mode, ACL, user attributes) carried over.
 
-#include "scratch_dir.hpp"
-#include "staged_file.hpp"
-#include "system_calls.hpp"
+#include "tests/support/scratch_dir.hpp"
+#include "core/disk/staged_file.hpp"
+#include "tests/support/system_calls.hpp"
 
 #include <gtest/gtest.h>
 

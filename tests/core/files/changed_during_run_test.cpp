@@ -6,13 +6,13 @@
 // file at the target, and the comparison keeps its lines so far and says
 // which file changed.
 
-#include "answer_key.hpp"
-#include "compare_files.hpp"
-#include "encode_run.hpp"
-#include "fault_helpers.hpp"
-#include "file_io.hpp"
-#include "restore_run.hpp"
-#include "temp_dir.hpp"
+#include "core/cipher/answer_key.hpp"
+#include "core/files/compare_files.hpp"
+#include "core/files/encode_run.hpp"
+#include "tests/faults/fault_helpers.hpp"
+#include "core/disk/file_io.hpp"
+#include "core/files/restore_run.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "compare_files.hpp"
+#include "core/files/compare_files.hpp"
 
-#include "file_io.hpp"
-#include "temp_dir.hpp"
+#include "core/disk/file_io.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 

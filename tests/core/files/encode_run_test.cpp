@@ -3,12 +3,12 @@
 // beside it, and the earlier pair kept byte for byte whenever the run does
 // not finish.
 
-#include "answer_key.hpp"
-#include "child_process.hpp"
-#include "encode_run.hpp"
-#include "file_io.hpp"
-#include "folder_contents.hpp"
-#include "scratch_dir.hpp"
+#include "core/cipher/answer_key.hpp"
+#include "tests/support/child_process.hpp"
+#include "core/files/encode_run.hpp"
+#include "core/disk/file_io.hpp"
+#include "tests/support/folder_contents.hpp"
+#include "tests/support/scratch_dir.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "obliterate.hpp"
+#include "core/files/obliterate.hpp"
 
-#include "child_process.hpp"
-#include "file_io.hpp"
-#include "temp_dir.hpp"
+#include "tests/support/child_process.hpp"
+#include "core/disk/file_io.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // The question file: names, layout in code page 932 with CR LF, and reading
 // back files of every line-ending shape.
 
-#include "scratch_dir.hpp"
-#include "file_io.hpp"
-#include "question_file.hpp"
+#include "tests/support/scratch_dir.hpp"
+#include "core/disk/file_io.hpp"
+#include "core/files/question_file.hpp"
 
 #include <gtest/gtest.h>
 

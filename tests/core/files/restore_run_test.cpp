@@ -2,10 +2,10 @@
 // Where a restoration reads and writes, when it refuses to start, and that
 // the file at the target survives every failure of the run.
 
-#include "file_io.hpp"
-#include "folder_contents.hpp"
-#include "restore_run.hpp"
-#include "temp_dir.hpp"
+#include "core/disk/file_io.hpp"
+#include "tests/support/folder_contents.hpp"
+#include "core/files/restore_run.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 

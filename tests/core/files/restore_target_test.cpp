@@ -2,7 +2,7 @@
 // The restored file's path: the question file's path lower-cased, without
 // its final ".mon".
 
-#include "restore_target.hpp"
+#include "core/files/restore_target.hpp"
 
 #include <gtest/gtest.h>
 

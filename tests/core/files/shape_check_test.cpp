@@ -2,11 +2,11 @@
 // The restoration's shape check on its own: the text rules, the judgement
 // against a name's shape, and that it reads no more than its first block.
 
-#include "shape_check.hpp"
+#include "core/files/shape_check.hpp"
 
-#include "cp932.hpp"
-#include "temp_dir.hpp"
-#include "transform.hpp"
+#include "core/cipher/cp932.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "core/cipher/transform.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // make_samples.sh writes: right answers never draw the question, wrong ones
 // (a character changed, answers swapped, an answer missing) are caught.
 
-#include "answer_key.hpp"
-#include "mime_type_oracle.hpp"
-#include "shape_check.hpp"
-#include "temp_dir.hpp"
-#include "transform.hpp"
+#include "core/cipher/answer_key.hpp"
+#include "ui/adapters/mime_type_oracle.hpp"
+#include "core/files/shape_check.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "core/cipher/transform.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "compare_window.hpp"
+#include "ui/compare_window/compare_window.hpp"
 
-#include "compare_files.hpp"
+#include "core/files/compare_files.hpp"
 
-#include "file_error_text.hpp"
-#include "paths.hpp"
-#include "scripted_dialogs.hpp"
-#include "shown_text.hpp"
-#include "temp_dir.hpp"
-#include "window_controls.hpp"
+#include "ui/adapters/file_error_text.hpp"
+#include "ui/adapters/paths.hpp"
+#include "tests/support/scripted_dialogs.hpp"
+#include "tests/support/shown_text.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "tests/support/window_controls.hpp"
 
 #include <QLabel>
 #include <QListWidget>

@@ -2,14 +2,14 @@
 // The windows on a desktop: the child windows belong to the main window,
 // files dropped from a file manager, and what a screen reader is told.
 
-#include "compare_window.hpp"
-#include "main_window_with_children.hpp"
-#include "question_file.hpp"
-#include "restore_window.hpp"
-#include "scripted_dialogs.hpp"
-#include "shown_text.hpp"
-#include "temp_dir.hpp"
-#include "window_controls.hpp"
+#include "ui/compare_window/compare_window.hpp"
+#include "tests/support/main_window_with_children.hpp"
+#include "core/files/question_file.hpp"
+#include "ui/restore_window/restore_window.hpp"
+#include "tests/support/scripted_dialogs.hpp"
+#include "tests/support/shown_text.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "tests/support/window_controls.hpp"
 
 #include <QAccessible>
 #include <QApplication>

@@ -3,10 +3,10 @@
 // keyboard arrives; Enter and an input method's commit in a text box press
 // nothing.
 
-#include "enter_presses_buttons.hpp"
-#include "main_window_with_children.hpp"
-#include "scripted_dialogs.hpp"
-#include "window_controls.hpp"
+#include "ui/desktop/enter_presses_buttons.hpp"
+#include "tests/support/main_window_with_children.hpp"
+#include "tests/support/scripted_dialogs.hpp"
+#include "tests/support/window_controls.hpp"
 
 #include <QApplication>
 #include <QInputMethodEvent>

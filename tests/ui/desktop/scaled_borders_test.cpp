@@ -2,10 +2,10 @@
 // The lists keep all four borders at a scale of 1.5 (144 dpi): drawn, not
 // only placed.
 
-#include "compare_window.hpp"
-#include "main_window_with_children.hpp"
-#include "scripted_dialogs.hpp"
-#include "window_controls.hpp"
+#include "ui/compare_window/compare_window.hpp"
+#include "tests/support/main_window_with_children.hpp"
+#include "tests/support/scripted_dialogs.hpp"
+#include "tests/support/window_controls.hpp"
 
 #include <QApplication>
 #include <QListWidget>

@@ -2,10 +2,10 @@
 // The real dialogs: what the windows pass reaches Qt's file dialog and
 // message box, and what the user does there comes back.
 
-#include "dialog_language.hpp"
-#include "qt_dialog_service.hpp"
-#include "temp_dir.hpp"
-#include "when_shown.hpp"
+#include "ui/dialogs/dialog_language.hpp"
+#include "ui/dialogs/qt_dialog_service.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "tests/support/when_shown.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>

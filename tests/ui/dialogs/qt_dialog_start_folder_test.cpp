@@ -2,8 +2,8 @@
 // The file dialog's first folder. A program of its own: Qt opens a dialog
 // where the last accepted one ended, and only the first in the working folder.
 
-#include "qt_dialog_service.hpp"
-#include "temp_dir.hpp"
+#include "ui/dialogs/qt_dialog_service.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <QApplication>
 #include <QFile>

@@ -4,21 +4,21 @@
 // request in the middle of a run. SlowFile makes a run of a few MiB last
 // about a second.
 
-#include "answer_key.hpp"
-#include "compare_files.hpp"
-#include "compare_window.hpp"
-#include "file_operation.hpp"
-#include "encode_run.hpp"
-#include "folder_contents.hpp"
-#include "main_window.hpp"
-#include "paths.hpp"
-#include "question_file.hpp"
-#include "restore_window.hpp"
-#include "run_clock.hpp"
-#include "scripted_dialogs.hpp"
-#include "slow_io.hpp"
-#include "temp_dir.hpp"
-#include "window_controls.hpp"
+#include "core/cipher/answer_key.hpp"
+#include "core/files/compare_files.hpp"
+#include "ui/compare_window/compare_window.hpp"
+#include "ui/run/file_operation.hpp"
+#include "core/files/encode_run.hpp"
+#include "tests/support/folder_contents.hpp"
+#include "ui/main_window/main_window.hpp"
+#include "ui/adapters/paths.hpp"
+#include "core/files/question_file.hpp"
+#include "ui/restore_window/restore_window.hpp"
+#include "tests/support/run_clock.hpp"
+#include "tests/support/scripted_dialogs.hpp"
+#include "tests/support/slow_io.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "tests/support/window_controls.hpp"
 
 #include <QAccessible>
 #include <QApplication>

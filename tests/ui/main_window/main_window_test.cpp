@@ -2,16 +2,16 @@
 // The main window: controls, the question list, the encoding button's
 // enabling rule, the encoding run and the protocol of the other windows.
 
-#include "caption_recorder.hpp"
-#include "child_window.hpp"
-#include "cp932.hpp"
-#include "line_break_input.hpp"
-#include "main_window.hpp"
-#include "paths.hpp"
-#include "scripted_dialogs.hpp"
-#include "shown_text.hpp"
-#include "temp_dir.hpp"
-#include "window_controls.hpp"
+#include "tests/support/caption_recorder.hpp"
+#include "ui/widgets/child_window.hpp"
+#include "core/cipher/cp932.hpp"
+#include "tests/support/line_break_input.hpp"
+#include "ui/main_window/main_window.hpp"
+#include "ui/adapters/paths.hpp"
+#include "tests/support/scripted_dialogs.hpp"
+#include "tests/support/shown_text.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "tests/support/window_controls.hpp"
 
 #include <QAccessible>
 #include <QGroupBox>

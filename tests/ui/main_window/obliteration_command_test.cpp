@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "obliteration_command.hpp"
+#include "ui/main_window/obliteration/obliteration_command.hpp"
 
-#include "file_error_text.hpp"
-#include "obliterate.hpp"
-#include "paths.hpp"
-#include "run_clock.hpp"
-#include "scripted_dialogs.hpp"
-#include "temp_dir.hpp"
-#include "window_controls.hpp"
+#include "ui/adapters/file_error_text.hpp"
+#include "core/files/obliterate.hpp"
+#include "ui/adapters/paths.hpp"
+#include "tests/support/run_clock.hpp"
+#include "tests/support/scripted_dialogs.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "tests/support/window_controls.hpp"
 
 #include <QGuiApplication>
 #include <QTest>

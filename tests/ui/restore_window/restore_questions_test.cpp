@@ -3,10 +3,10 @@
 // default, Escape and close box, and the texts and answers of the replace
 // and mismatch questions.
 
-#include "qt_dialog_service.hpp"
-#include "restore_questions.hpp"
-#include "scripted_dialogs.hpp"
-#include "when_shown.hpp"
+#include "ui/dialogs/qt_dialog_service.hpp"
+#include "ui/restore_window/restore_questions.hpp"
+#include "tests/support/scripted_dialogs.hpp"
+#include "tests/support/when_shown.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,22 +2,22 @@
 // The restoration window: its controls, the walk through the questions, and
 // the restoration of files encoded here and on Japanese Windows.
 
-#include "answer_key.hpp"
-#include "caption_recorder.hpp"
-#include "cp932.hpp"
-#include "encode_run.hpp"
-#include "file_error_text.hpp"
-#include "file_io.hpp"
-#include "folder_contents.hpp"
-#include "line_break_input.hpp"
-#include "paths.hpp"
-#include "question_file.hpp"
-#include "restore_questions.hpp"
-#include "restore_window.hpp"
-#include "scripted_dialogs.hpp"
-#include "shown_text.hpp"
-#include "temp_dir.hpp"
-#include "window_controls.hpp"
+#include "core/cipher/answer_key.hpp"
+#include "tests/support/caption_recorder.hpp"
+#include "core/cipher/cp932.hpp"
+#include "core/files/encode_run.hpp"
+#include "ui/adapters/file_error_text.hpp"
+#include "core/disk/file_io.hpp"
+#include "tests/support/folder_contents.hpp"
+#include "tests/support/line_break_input.hpp"
+#include "ui/adapters/paths.hpp"
+#include "core/files/question_file.hpp"
+#include "ui/restore_window/restore_questions.hpp"
+#include "ui/restore_window/restore_window.hpp"
+#include "tests/support/scripted_dialogs.hpp"
+#include "tests/support/shown_text.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "tests/support/window_controls.hpp"
 
 #include <QBuffer>
 #include <QFileInfo>

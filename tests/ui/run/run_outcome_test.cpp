@@ -4,9 +4,9 @@
 // kind of run has one, and a message, never an escaped exception, for a
 // lack of memory or any other failure. The caption and cursor always return.
 
-#include "file_error_text.hpp"
-#include "file_operation.hpp"
-#include "scripted_dialogs.hpp"
+#include "ui/adapters/file_error_text.hpp"
+#include "ui/run/file_operation.hpp"
+#include "tests/support/scripted_dialogs.hpp"
 
 #include <QGuiApplication>
 #include <QTest>

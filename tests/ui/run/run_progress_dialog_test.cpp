@@ -3,7 +3,7 @@
 // bytes go, the flush once they are all written, and after a stop request a
 // bar that stays where it was.
 
-#include "run_progress_dialog.hpp"
+#include "ui/run/run_progress_dialog.hpp"
 
 #include <QAccessible>
 #include <QLocale>

@@ -2,10 +2,10 @@
 // Texts of our own as a user reads them: tool tips that hold a path, the
 // punctuation of messages, and the list heights that keep borders whole.
 
-#include "file_error_text.hpp"
-#include "path_tool_tip.hpp"
-#include "shown_text.hpp"
-#include "twips.hpp"
+#include "ui/adapters/file_error_text.hpp"
+#include "ui/widgets/path_tool_tip.hpp"
+#include "tests/support/shown_text.hpp"
+#include "ui/layout/twips.hpp"
 
 #include <QLabel>
 #include <QTest>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "obliteration_command.hpp"
+#include "ui/main_window/obliteration/obliteration_command.hpp"
 
-#include "dialog_service.hpp"
-#include "file_operation.hpp"
-#include "obliterate.hpp"
-#include "paths.hpp"
+#include "ui/dialogs/dialog_service.hpp"
+#include "ui/run/file_operation.hpp"
+#include "core/files/obliterate.hpp"
+#include "ui/adapters/paths.hpp"
 
 #include <QWidget>
 
