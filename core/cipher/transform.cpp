@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "core/cipher/transform.hpp"
 
+#include "core/disk/aligned_bytes.hpp"
+#include "core/disk/writeback.hpp"
+
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
@@ -39,7 +42,7 @@ public:
     static constexpr std::size_t kBlocks = 3;
 
     explicit BlockRing(std::size_t blockSize) : blockSize_(blockSize) {
-        for (auto& block : blocks_) block = std::make_unique_for_overwrite<std::uint8_t[]>(blockSize);
+        for (auto& block : blocks_) block = alignedBytes(blockSize);
     }
 
     // Reading side: the next block to fill, once the writer is done with it;
@@ -96,7 +99,7 @@ public:
 
 private:
     const std::size_t blockSize_;
-    std::unique_ptr<std::uint8_t[]> blocks_[kBlocks];
+    AlignedBytes blocks_[kBlocks];
     std::size_t lengths_[kBlocks] = {};
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -115,11 +118,19 @@ private:
 // system calls per block.
 constexpr std::size_t kWriteSize = 64 * 1024;
 
+// The disk is kept writing alongside (WritebackPacer), so that the final
+// flush does not find the whole file still in memory.
 void writeBlocks(BlockRing& ring, File& destination) {
     try {
+        WritebackPacer writeback(destination);
+        std::uint64_t written = 0;
         while (auto block = ring.fullBlock()) {
-            for (std::size_t offset = 0; offset < block->size(); offset += kWriteSize)
-                destination.write(block->subspan(offset, std::min(kWriteSize, block->size() - offset)));
+            for (std::size_t offset = 0; offset < block->size(); offset += kWriteSize) {
+                const std::size_t count = std::min(kWriteSize, block->size() - offset);
+                destination.write(block->subspan(offset, count));
+                written += count;
+                writeback.wrote(written);
+            }
             ring.written();
         }
     } catch (...) {

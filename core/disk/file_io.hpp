@@ -32,6 +32,17 @@ enum class FileOp {
     InPlaceUnconfirmed,
 };
 
+// Where the files of two outputs replaced together stand when the second
+// could not be put in place and the first could not be put back either:
+// each new file matches the other new one, each earlier file the other
+// earlier one. Nothing of them may be deleted before the user has chosen.
+struct SplitPair {
+    std::filesystem::path firstOutput;   // holds the new first file
+    std::filesystem::path firstEarlier;  // holds the earlier first file; empty when there was none
+    std::filesystem::path lastOutput;    // holds the earlier last file, if there was one
+    std::filesystem::path lastNew;       // the new last file, under its working name
+};
+
 class FileError : public std::runtime_error {
 public:
     FileError(FileOp op, std::filesystem::path path, int errorCode);
@@ -48,6 +59,9 @@ public:
     // flushed) before it failed, where that counts.
     std::optional<std::uint64_t> bytesDone() const noexcept { return bytesDone_; }
     void setBytesDone(std::uint64_t bytes) noexcept { bytesDone_ = bytes; }
+    // Set when a failure left two outputs split (see SplitPair).
+    const std::optional<SplitPair>& splitPair() const noexcept { return splitPair_; }
+    void setSplitPair(SplitPair split) { splitPair_ = std::move(split); }
     // For a failed File::write: how many of its bytes went out first.
     std::size_t partialWrite() const noexcept { return partialWrite_; }
     void setPartialWrite(std::size_t bytes) noexcept { partialWrite_ = bytes; }
@@ -58,6 +72,7 @@ private:
     int errorCode_;
     std::vector<std::filesystem::path> leftBehind_;
     std::optional<std::uint64_t> bytesDone_;
+    std::optional<SplitPair> splitPair_;
     std::size_t partialWrite_ = 0;
 };
 

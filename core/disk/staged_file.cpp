@@ -233,14 +233,60 @@ int renameIfNothingThere(int dir, const std::string& from, const std::string& to
     return ::renameat(dir, from.c_str(), dir, to.c_str());
 }
 
+std::string procPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Whether an unnamed file can be given a name here, and how: through /proc,
+// or by its descriptor alone (which before Linux 6.10 needs a capability
+// that an ordinary user lacks). Asked with a link onto the folder's own
+// name ".": the system answers EEXIST once it has found the file, ENOENT
+// where it cannot (no /proc mounted, the capability missing).
+LinkWay linkWayOf(int fd, int dir) {
+    if (::linkat(AT_FDCWD, procPathOf(fd).c_str(), dir, ".", AT_SYMLINK_FOLLOW) != 0 && errno == EEXIST)
+        return LinkWay::ThroughProc;
+    if (::linkat(fd, "", dir, ".", AT_EMPTY_PATH) != 0 && errno == EEXIST) return LinkWay::ByDescriptor;
+    return LinkWay::None;
+}
+
 // Links an unnamed open file under name; errno on failure (EEXIST when a
 // name is there).
-int linkUnnamed(int fd, int dir, const std::string& name) {
-    const std::string viaProc = "/proc/self/fd/" + std::to_string(fd);
-    if (::linkat(AT_FDCWD, viaProc.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-    if (errno != ENOENT) return -1;
-    // No /proc: the call that needs no path (and a capability).
+int linkUnnamed(int fd, LinkWay way, int dir, const std::string& name) {
+    if (way == LinkWay::ThroughProc)
+        return ::linkat(AT_FDCWD, procPathOf(fd).c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW);
     return ::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH);
+}
+
+// The earlier file at an output, given a second name beside it until the
+// new pair is whole: a hard link, or, where the file system has none, the
+// file itself moved there (the output then holds nothing until the new file
+// follows). Either way the earlier file is always under the output's name
+// or under this one.
+struct Aside {
+    std::string name;
+    bool moved = false;
+};
+
+Aside keepAside(int dir, const std::string& name, const fs::path& output) {
+    bool shortName = false;
+    for (int attempt = 0;; ++attempt) {
+        Aside aside{besideName(name, kEarlierInfix, shortName)};
+        int error = ::linkat(dir, name.c_str(), dir, aside.name.c_str(), 0) == 0 ? 0 : errno;
+        if (error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS) {
+            aside.moved = true;
+            error = renameIfNothingThere(dir, name, aside.name) == 0 ? 0 : errno;
+        }
+        if (error == 0) return aside;
+        if (error == ENAMETOOLONG && !shortName) {
+            shortName = true;
+        } else if (error != EEXIST || attempt >= 100) {
+            throw FileError(FileOp::Rename, output, error);
+        }
+    }
+}
+
+// Makes the names in the folder durable before the next step relies on
+// them; a file system that cannot flush a folder says EINVAL.
+void flushNames(int dir, const fs::path& output) {
+    if (::fsync(dir) != 0 && errno != EINVAL) throw FileError(FileOp::Sync, output, errno);
 }
 
 }  // namespace
@@ -268,7 +314,10 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
       name_(std::move(other.name_)),
       working_(std::move(other.working_)),
       unnamed_(other.unnamed_),
+      linkWay_(other.linkWay_),
+      settled_(other.settled_),
       inPlace_(other.inPlace_),
+      kept_(other.kept_),
       made_(other.made_),
       file_(std::move(other.file_)),
       replace_(other.replace_),
@@ -322,6 +371,14 @@ StagedFile StagedFile::make(std::shared_ptr<const StagedFolder> folder, const fs
         fd = ::openat(folder->fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0) {
+        // Of use only where it can be given a name once its bytes are whole.
+        staged.linkWay_ = linkWayOf(fd, folder->fd());
+        if (staged.linkWay_ == LinkWay::None) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    if (fd >= 0) {
         staged.unnamed_ = true;
     } else {
         bool shortName = false;  // for an output whose name is near the length limit
@@ -355,7 +412,7 @@ fs::path StagedFile::workingPath() const {
 }
 
 std::optional<fs::path> StagedFile::discard() noexcept {
-    if (inPlace_ || !folder_) return std::nullopt;
+    if (inPlace_ || kept_ || !folder_) return std::nullopt;
     file_ = File();  // an unnamed file is gone with its descriptor
     unnamed_ = false;
     if (working_.empty()) return std::nullopt;
@@ -372,7 +429,17 @@ std::optional<fs::path> StagedFile::discard() noexcept {
     }
 }
 
-void StagedFile::finish() { file_.sync(); }
+void StagedFile::finish() {
+    if (!unnamed_) {
+        file_.sync();
+        return;
+    }
+    // Nobody can open a file that has no name: it takes its final mode, ACL
+    // and attributes now, and one flush serves them and its bytes.
+    applyGuards(FileOp::Write);
+    if (::fsync(file_.descriptor()) != 0) throw FileError(FileOp::Sync, output_, errno);
+    settled_ = true;
+}
 
 void StagedFile::checkStillReplaceable() const {
     const Found found = inspect(*folder_, name_, output_);
@@ -385,7 +452,7 @@ void StagedFile::giveName() {
     bool shortName = false;
     for (int attempt = 0;; ++attempt) {
         const std::string working = besideName(name_, kWorkingInfix, shortName);
-        if (linkUnnamed(file_.descriptor(), folder_->fd(), working) == 0) {
+        if (linkUnnamed(file_.descriptor(), linkWay_, folder_->fd(), working) == 0) {
             working_ = working;
             unnamed_ = false;
             return;
@@ -404,7 +471,8 @@ void StagedFile::rename() {
     const bool onlyIfNothing = replace_ == Replace::OnlyAgreed && !entryOf(dir, name_.c_str());
     if (unnamed_ && onlyIfNothing) {
         // The link itself refuses a name that is there: nothing to race.
-        if (linkUnnamed(file_.descriptor(), dir, name_) != 0) throw FileError(FileOp::Rename, output_, errno);
+        if (linkUnnamed(file_.descriptor(), linkWay_, dir, name_) != 0)
+            throw FileError(FileOp::Rename, output_, errno);
         unnamed_ = false;
     } else {
         giveName();
@@ -416,22 +484,28 @@ void StagedFile::rename() {
     inPlace_ = true;
 }
 
-void StagedFile::settle() {
+void StagedFile::applyGuards(FileOp failure) {
     const int fd = file_.descriptor();
     const Guards& guards = *guards_;
     if (guards.fromEarlier && ::geteuid() == 0 && ::fchown(fd, guards.owner, guards.group) != 0 &&
         !refusedByFileSystem(errno))
-        throw FileError(FileOp::InPlaceUnconfirmed, output_, errno);
+        throw FileError(failure, output_, errno);
     // A file system without modes (FAT through FUSE says ENOSYS) keeps its own.
     if (::fchmod(fd, guards.mode) != 0 && !refusedByFileSystem(errno))
-        throw FileError(FileOp::InPlaceUnconfirmed, output_, errno);
+        throw FileError(failure, output_, errno);
     // The ACL also sets the group bits (its mask); where it is refused the
     // mode above stands.
     if (guards.accessAcl)
         (void)::fsetxattr(fd, kAccessAcl, guards.accessAcl->data(), guards.accessAcl->size(), 0);
     for (const auto& [attribute, value] : guards.userAttributes)
         (void)::fsetxattr(fd, attribute.c_str(), value.data(), value.size(), 0);
-    if (::fsync(fd) != 0) throw FileError(FileOp::InPlaceUnconfirmed, output_, errno);
+}
+
+void StagedFile::settle() {
+    if (!settled_) {
+        applyGuards(FileOp::InPlaceUnconfirmed);
+        if (::fsync(file_.descriptor()) != 0) throw FileError(FileOp::InPlaceUnconfirmed, output_, errno);
+    }
     try {
         file_.close();
     } catch (const FileError& error) {
@@ -456,79 +530,63 @@ void commit(StagedFile& staged) {
     staged.flushFolder();
 }
 
-void commitPair(StagedFile& first, StagedFile& last) {
+PairOutcome commitPair(StagedFile& first, StagedFile& last) {
     first.checkStillReplaceable();
     last.checkStillReplaceable();
-    const int dir = first.folder_->fd();
+    const StagedFolder& folder = *first.folder_;
+    const int dir = folder.fd();
+    // Both new files are named before either output changes, so that
+    // wherever a crash falls, every file of both pairs stands under a name
+    // the tool looks for.
+    first.giveName();
+    last.giveName();
     const bool hadEarlier = entryOf(dir, first.name_.c_str()).has_value();
-
-    // The earlier file of first gets a second name, so that it can go back
-    // over first's output if last cannot follow, and stays on the disk
-    // under a findable name if the run dies in between.
-    std::string earlier;
-    bool linked = false;
-    bool shortName = false;
-    for (int attempt = 0; hadEarlier && !linked; ++attempt) {
-        earlier = besideName(first.name_, kEarlierInfix, shortName);
-        if (::linkat(dir, first.name_.c_str(), dir, earlier.c_str(), 0) == 0) {
-            linked = true;
-        } else if (errno == ENAMETOOLONG && !shortName) {
-            shortName = true;
-        } else if (errno == EEXIST && attempt < 100) {
-            continue;
-        } else if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK || errno == ENOSYS) {
-            break;  // no hard links here: exchanged below instead
-        } else {
-            throw FileError(FileOp::Rename, first.output_, errno);
-        }
-    }
-    if (linked || !hadEarlier) {
-        try {
-            first.rename();
-        } catch (...) {
-            if (linked) ::unlinkat(dir, earlier.c_str(), 0);
-            throw;
-        }
-    } else {
-        first.giveName();
-        if (::renameat2(dir, first.working_.c_str(), dir, first.name_.c_str(), RENAME_EXCHANGE) == 0) {
-            // The working name holds the earlier file now; under a name that
-            // says so where the file system allows.
-            if (::renameat2(dir, first.working_.c_str(), dir, earlier.c_str(), RENAME_NOREPLACE) != 0)
-                earlier = first.working_;
-        } else if (errno == EINVAL || errno == ENOSYS) {
-            // Neither links nor exchange: the earlier file moves aside first.
-            if (::renameat(dir, first.name_.c_str(), dir, earlier.c_str()) != 0)
-                throw FileError(FileOp::Rename, first.output_, errno);
-            if (::renameat(dir, first.working_.c_str(), dir, first.name_.c_str()) != 0) {
-                const int error = errno;
-                ::renameat(dir, earlier.c_str(), dir, first.name_.c_str());
-                throw FileError(FileOp::Rename, first.output_, error);
-            }
-        } else {
-            throw FileError(FileOp::Rename, first.output_, errno);
-        }
-        first.working_.clear();
-        first.inPlace_ = true;
-    }
+    Aside aside;
+    if (hadEarlier) aside = keepAside(dir, first.name_, first.output_);
+    // Undoes keepAside; false when the earlier file stays aside.
+    const auto putEarlierBack = [&] {
+        if (!aside.moved) return ::unlinkat(dir, aside.name.c_str(), 0) == 0;
+        return ::renameat(dir, aside.name.c_str(), dir, first.name_.c_str()) == 0;
+    };
 
     try {
+        // On a file system that does not keep the order of changes to a
+        // folder, the new names and the earlier file's second name must be
+        // on the disk before an output changes.
+        flushNames(dir, first.output_);
+        first.rename();
+    } catch (...) {
+        if (hadEarlier) putEarlierBack();
+        throw;
+    }
+    try {
+        // And the new first file under its name before the last follows.
+        flushNames(dir, first.output_);
         last.rename();
     } catch (FileError& error) {
         // First's earlier file goes back; where there was none, the new one goes.
-        first.inPlace_ = false;
-        first.file_ = File();
-        const int undone = hadEarlier ? ::renameat(dir, earlier.c_str(), dir, first.name_.c_str())
-                                      : ::unlinkat(dir, first.name_.c_str(), 0);
-        if (undone != 0) {
-            if (hadEarlier) error.addLeftBehind(first.folder_->path() / earlier);
-            error.addLeftBehind(first.output_);
+        const bool undone = hadEarlier ? ::renameat(dir, aside.name.c_str(), dir, first.name_.c_str()) == 0
+                                       : ::unlinkat(dir, first.name_.c_str(), 0) == 0;
+        if (undone) {
+            first.inPlace_ = false;
+            first.file_ = File();
+            (void)::fsync(dir);
+        } else {
+            // Each new file now matches only the other new one: nothing of
+            // either pair may go before the user has chosen.
+            last.kept_ = true;
+            last.file_ = File();
+            error.setSplitPair({first.output_, hadEarlier ? folder.path() / aside.name : fs::path(),
+                                last.output_, last.workingPath()});
         }
         throw;
     }
-    if (hadEarlier) ::unlinkat(dir, earlier.c_str(), 0);
+    PairOutcome outcome;
+    if (hadEarlier && ::unlinkat(dir, aside.name.c_str(), 0) != 0 && errno != ENOENT)
+        outcome.earlierLeftBeside = folder.path() / aside.name;
     first.settle();
     last.settle();
+    return outcome;
 }
 
 void discardOnFailure(std::initializer_list<StagedFile*> staged, const std::function<void()>& work) {
@@ -555,6 +613,10 @@ std::vector<fs::path> interruptedWritesBeside(const fs::path& output) {
     }
     std::sort(found.begin(), found.end());
     return found;
+}
+
+bool isWorkingFileOf(const fs::path& file, const fs::path& output) {
+    return file.filename().string().rfind(output.filename().string() + kWorkingInfix, 0) == 0;
 }
 
 }  // namespace anshou

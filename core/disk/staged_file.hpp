@@ -7,8 +7,10 @@
 //
 // The folder is opened once and every step goes through that descriptor, so
 // a folder moved or renamed during the run still gets its file. Where the
-// file system offers it, the working file has no name at all until its bytes
-// are whole (O_TMPFILE), so a crash before then leaves nothing behind.
+// file system offers it and the file can later be linked (through /proc, or
+// by its descriptor where the system allows that), the working file has no
+// name at all until its bytes are whole (O_TMPFILE), so a crash before then
+// leaves nothing behind; elsewhere it is a named working file.
 //
 // Rules for the output path, checked before anything is created and again
 // right before the rename:
@@ -26,7 +28,9 @@
 // extended attributes and, when root runs the tool, its owner and group. A
 // new file gets what any program's new file gets there (the umask, or the
 // folder's default ACL). A file system that refuses one of these goes
-// without it. Until the new file is in place it stays owner-only (0600).
+// without it. A named working file stays owner-only (0600) until it is in
+// place; an unnamed one, which nobody can open, takes all this before it is
+// linked.
 // Errors name the output, the file the user knows of, never the working file.
 
 #include "core/disk/file_io.hpp"
@@ -67,6 +71,16 @@ void checkReplaceable(const std::filesystem::path& output);
 // An open folder that the steps of a staged write go through.
 class StagedFolder;
 
+// How an unnamed working file is given its name (None: it cannot be here).
+enum class LinkWay : unsigned char { None, ThroughProc, ByDescriptor };
+
+// What a pair put in place left beside it.
+struct PairOutcome {
+    // The earlier file of the first output, kept aside during the switch,
+    // when it could not be removed afterwards; empty when it was.
+    std::filesystem::path earlierLeftBeside;
+};
+
 class StagedFile {
 public:
     // What the rename may replace at the output.
@@ -99,14 +113,15 @@ public:
     // The working file's name, or empty while it has none (O_TMPFILE).
     std::filesystem::path workingPath() const;
 
-    // Flushes the new bytes to the disk (fdatasync). The file stays open and
-    // owner-only.
+    // Flushes the new bytes to the disk. A named working file stays open
+    // and owner-only (fdatasync); an unnamed one first takes its final mode,
+    // ACL and attributes, and one fsync flushes all.
     void finish();
     // Checks the output again (the rules, and the agreed entry).
     void checkStillReplaceable() const;
-    // Renames the finished working file over the output, then gives it its
-    // final mode, ACL, attributes and owner through the open descriptor and
-    // flushes them. The folder is not flushed here, so that several files
+    // Renames the finished working file over the output, then gives a named
+    // one its final mode, ACL, attributes and owner through the open
+    // descriptor and flushes them. The folder is not flushed here, so that several files
     // can share one flush (flushFolder).
     void putInPlace();
     // Makes the renames in the folder durable; a failure is
@@ -118,22 +133,26 @@ public:
     std::optional<std::filesystem::path> discard() noexcept;
 
 private:
-    friend void commitPair(StagedFile& first, StagedFile& last);
+    friend PairOutcome commitPair(StagedFile& first, StagedFile& last);
     StagedFile(std::shared_ptr<const StagedFolder> folder, std::filesystem::path output, Replace replace,
                PathEntry agreed);
     static StagedFile make(std::shared_ptr<const StagedFolder> folder, const std::filesystem::path& output,
                            Replace replace, const PathEntry& agreed);
-    void giveName();  // links an unnamed working file under a working name
-    void rename();    // the working name over the output
-    void settle();    // final mode and attributes, then fsync
+    void giveName();                   // links an unnamed working file under a working name
+    void rename();                     // the working name over the output
+    void applyGuards(FileOp failure);  // final owner, mode, ACL and attributes
+    void settle();                     // those (unless done), fsync, close
 
     std::shared_ptr<const StagedFolder> folder_;
     std::filesystem::path output_;
     std::string name_;      // the output's name inside the folder
     std::string working_;   // the working file's name; empty while unnamed or once in place
     bool unnamed_ = false;  // made with O_TMPFILE and not yet linked
+    LinkWay linkWay_ = LinkWay::None;
+    bool settled_ = false;  // final mode and attributes given, and flushed
     bool inPlace_ = false;
-    PathEntry made_;  // the working file this run created
+    bool kept_ = false;  // left under its working name on purpose: never discarded
+    PathEntry made_;     // the working file this run created
     File file_;
     Replace replace_;
     PathEntry agreed_;
@@ -146,12 +165,18 @@ void commit(StagedFile& staged);
 
 // Two outputs of one folder replaced together: after a failure that the run
 // sees, both outputs hold their earlier files (or nothing, where there was
-// none); after success, both hold the new ones. first goes in place first;
-// until last follows, the earlier file of first stays under the name
-// first.output() + ".earlier-" + a random tag, so that after a crash in
-// between the earlier pair is still whole on the disk. Both must have been
-// finished.
-void commitPair(StagedFile& first, StagedFile& last);
+// none); after success, both hold the new ones. Both new files are named
+// (output + ".writing-" + a tag) before either output changes; first goes in
+// place first; until last follows, the earlier file of first stays under
+// the name first.output() + ".earlier-" + a tag, so that after a crash at
+// any point both pairs are whole on the disk under names
+// interruptedWritesBeside finds. The folder is flushed before first goes in
+// place and again before last does. Both must have been finished.
+//
+// Should last fail and first's earlier file not go back either, nothing is
+// removed: the error's splitPair() says which file is where, and the new
+// last file stays under its working name.
+PairOutcome commitPair(StagedFile& first, StagedFile& last);
 
 // Runs work; on a FileError removes the staged files' working files now and
 // adds to the error those that could not be removed, then rethrows.
@@ -165,5 +190,7 @@ inline constexpr char kEarlierInfix[] = ".earlier-";
 // The files beside output left by a staged write that never ended: names
 // that begin with output's name followed by a working or earlier infix.
 std::vector<std::filesystem::path> interruptedWritesBeside(const std::filesystem::path& output);
+// Whether file is named as a working file of output.
+bool isWorkingFileOf(const std::filesystem::path& file, const std::filesystem::path& output);
 
 }  // namespace anshou

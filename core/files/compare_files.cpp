@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/files/compare_files.hpp"
 
+#include "core/disk/aligned_bytes.hpp"
 #include "core/disk/file_io.hpp"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ const std::u16string kNoDataLine = u"条件に合うデータがありません�
 
 // Where the end of a file's data is compared against zeros. Never written,
 // so it stays in the zero-filled pages the system hands out.
-const std::array<std::uint8_t, kBlockSize> kZeroBlock{};
+alignas(kPageAlignment) const std::array<std::uint8_t, kBlockSize> kZeroBlock{};
 
 // Blocks whose bytes differ somewhere are compared again in small slices,
 // so a lone difference in a large block costs one slice's byte scan.
@@ -138,8 +139,10 @@ std::vector<std::u16string> CompareFiles(const std::filesystem::path& first,
     Side two(second);
     const std::int64_t expected = std::max(one.expectedLength(), two.expectedLength());
 
-    auto buffer1 = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
-    auto buffer2 = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
+    // Page-aligned: the kernel's copy into a buffer just past a page
+    // boundary is what slows a comparison of cached files most.
+    const AlignedBytes buffer1 = alignedBytes(kBlockSize);
+    const AlignedBytes buffer2 = alignedBytes(kBlockSize);
     DifferenceList list;
     bool stopped = false;
     for (std::int64_t start = 0; !(one.ended() && two.ended()) && !list.full();) {

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "core/files/encode_run.hpp"
 
+#include "core/cipher/transform.hpp"
 #include "core/disk/file_io.hpp"
 #include "core/disk/staged_file.hpp"
-#include "core/cipher/transform.hpp"
+#include "core/disk/writeback.hpp"
+
+#include <algorithm>
 
 namespace anshou {
 
-void EncodeFile(const std::filesystem::path& chosen, const std::vector<QuestionEntry>& entries,
-                const AnswerKey& key, const RunControl& control) {
+EncodeOutcome EncodeFile(const std::filesystem::path& chosen, const std::vector<QuestionEntry>& entries,
+                         const AnswerKey& key, const RunControl& control) {
     // Only a regular file opens for reading: a device or a pipe has no fixed
     // bytes to encode.
     File source = File::open(chosen, File::Mode::Read);
@@ -22,7 +25,11 @@ void EncodeFile(const std::filesystem::path& chosen, const std::vector<QuestionE
     checkReplaceable(encodedFile);
     StagedFile questions = StagedFile::create(questionFile);
     StagedFile encoded = StagedFile::createBeside(questions, encodedFile);
+    EncodeOutcome outcome;
     discardOnFailure({&encoded, &questions}, [&] {
+        // A disk too full for the encoded file fails here, before anything
+        // is written.
+        reserveRoom(encoded.file(), static_cast<std::uint64_t>(std::max<std::int64_t>(atStart.size, 0)));
         writeQuestions(questions.file(), entries);
         TransformFile(source, encoded.file(), key, control);
         // Read to its end; a file that changed meanwhile gave bytes of no
@@ -36,9 +43,10 @@ void EncodeFile(const std::filesystem::path& chosen, const std::vector<QuestionE
         // question file, which is what a person opens to restore, is what
         // completes the pair. Both or neither: the earlier encoded file
         // stays aside until the question file is in place.
-        commitPair(encoded, questions);
+        outcome.earlierLeftBeside = commitPair(encoded, questions).earlierLeftBeside;
     });
     questions.flushFolder();
+    return outcome;
 }
 
 }  // namespace anshou

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "core/files/obliterate.hpp"
 
+#include "core/disk/aligned_bytes.hpp"
+#include "core/disk/writeback.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -14,9 +17,15 @@ using Reason = ObliterationRefused::Reason;
 
 namespace {
 
+// Zeros go out in writes of this size, with writeback started as they go
+// (WritebackPacer): larger writes made the overwrite several times slower.
+// Never FALLOC_FL_ZERO_RANGE: on some file systems it only marks the blocks
+// as zero and leaves the old bytes on the device.
+constexpr std::size_t kZeroWriteSize = 64 * 1024;
+
 // The source of every zero written. Never written itself, so it takes no
 // memory of its own, and an overwrite allocates nothing.
-const std::array<std::uint8_t, kBlockSize> kZeros{};
+alignas(kPageAlignment) const std::array<std::uint8_t, kZeroWriteSize> kZeros{};
 
 std::string describe(Reason reason, const fs::path& path) {
     switch (reason) {
@@ -109,6 +118,8 @@ void ObliterateFile(FileToObliterate chosen, ObliterationObserver* observer, con
     // fill the disk. Where the system cannot tell, all of it is data.
     std::int64_t zeroedTo = 0;  // every byte before this reads as zero
     bool reportedEnd = false;
+    std::int64_t reportedAt = 0;
+    WritebackPacer writeback(file);
     try {
         while (zeroedTo < length) {
             const int fd = file.descriptor();
@@ -130,8 +141,13 @@ void ObliterateFile(FileToObliterate chosen, ObliterationObserver* observer, con
                 }
                 at += static_cast<std::int64_t>(count);
                 zeroedTo = at;
-                control.report(static_cast<std::uint64_t>(at), static_cast<std::uint64_t>(length));
-                reportedEnd = at == length;
+                writeback.wrote(static_cast<std::uint64_t>(at));
+                // Once a block, as every long run reports.
+                if (at - reportedAt >= static_cast<std::int64_t>(kBlockSize) || at == hole) {
+                    control.report(static_cast<std::uint64_t>(at), static_cast<std::uint64_t>(length));
+                    reportedAt = at;
+                    reportedEnd = at == length;
+                }
             }
             zeroedTo = std::max<std::int64_t>(zeroedTo, hole);
         }

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "core/files/restore_run.hpp"
 
-#include "core/disk/file_io.hpp"
-#include "core/files/restore_target.hpp"
-#include "core/disk/staged_file.hpp"
 #include "core/cipher/transform.hpp"
+#include "core/disk/file_io.hpp"
+#include "core/disk/staged_file.hpp"
+#include "core/disk/writeback.hpp"
+#include "core/files/restore_target.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <sys/stat.h>
@@ -42,6 +44,16 @@ bool endsWithMonInAnyCase(const std::string& text) {
     for (std::size_t i = 0; i < 4; ++i)
         if (asciiLower(text[text.size() - 4 + i]) != kMon[i]) return false;
     return true;
+}
+
+// Whether file's status changed after other's (a link, a rename, a new
+// mode all count); true when either cannot be looked at.
+bool changedLater(const fs::path& file, const fs::path& other) {
+    struct stat a {};
+    struct stat b {};
+    if (::lstat(file.c_str(), &a) != 0 || ::lstat(other.c_str(), &b) != 0) return true;
+    return a.st_ctim.tv_sec != b.st_ctim.tv_sec ? a.st_ctim.tv_sec > b.st_ctim.tv_sec
+                                                : a.st_ctim.tv_nsec > b.st_ctim.tv_nsec;
 }
 
 }  // namespace
@@ -81,6 +93,19 @@ std::optional<RestoreRefusal> checkRestore(const RestorePaths& paths, const std:
 std::vector<fs::path> interruptedEncodingFiles(const RestorePaths& paths) {
     std::vector<fs::path> found = interruptedWritesBeside(paths.questionFile);
     for (auto& other : interruptedWritesBeside(paths.encoded)) found.push_back(std::move(other));
+    // An encoding names both new files before either output changes and
+    // puts the question file in place last, after which it removes the
+    // earlier encoded file kept aside. So with no working file beside, an
+    // earlier encoded file that has not changed since the question file did
+    // was left by an encoding that ended (its removal failed, or a crash
+    // came before the removal reached the disk): the pair is the new one.
+    const bool working = std::any_of(found.begin(), found.end(), [&](const fs::path& file) {
+        return isWorkingFileOf(file, paths.questionFile) || isWorkingFileOf(file, paths.encoded);
+    });
+    const bool keptBeforeTheQuestionFile = std::all_of(found.begin(), found.end(), [&](const fs::path& file) {
+        return !changedLater(file, paths.questionFile);
+    });
+    if (!working && keptBeforeTheQuestionFile) return {};
     return found;
 }
 
@@ -89,6 +114,9 @@ void RestoreFile(const RestorePaths& paths, const AnswerKey& key, const RunContr
     const FileStamp atStart = source.stamp();
     StagedFile restored = StagedFile::createReplacing(paths.target, paths.atTarget);
     discardOnFailure({&restored}, [&] {
+        // A disk too full for the restored file fails here, before anything
+        // is written.
+        reserveRoom(restored.file(), static_cast<std::uint64_t>(std::max<std::int64_t>(atStart.size, 0)));
         TransformFile(source, restored.file(), key, control);
         // An encoded file that changed meanwhile gave bytes of no single
         // version of it: the earlier file at the target stays.

@@ -53,7 +53,9 @@ std::optional<RestoreRefusal> checkRestore(const RestorePaths& paths, const std:
 // The files that an encoding which never ended left beside the question
 // file and its encoded file (see commitPair): its working files and the
 // earlier encoded file it kept aside. With any of them there, the pair under
-// the two names may not belong together; sorted by name.
+// the two names may not belong together; sorted by name. Empty also when
+// only an earlier encoded file stands beside a whole new pair, left over by
+// an encoding that ended.
 std::vector<std::filesystem::path> interruptedEncodingFiles(const RestorePaths& paths);
 
 // Writes the restored bytes to a new file beside the target, flushes it and

@@ -14,6 +14,7 @@
 #include "tests/support/main_window_with_children.hpp"
 #include "ui/adapters/paths.hpp"
 #include "core/files/question_file.hpp"
+#include "core/files/restore_run.hpp"
 #include "ui/restore_window/restore_window.hpp"
 #include "tests/support/scripted_dialogs.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -36,6 +37,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -71,7 +73,7 @@ bool isFolderFault(Fault fault) { return fault == Fault::ReadOnly || fault == Fa
 
 // The test functions with folder-fault rows, run by the second entry. A
 // function left off this list still runs its folder-fault rows, in the first.
-constexpr const char* kFolderFaultFunctions[] = {"encodingFaults",
+constexpr const char* kFolderFaultFunctions[] = {"encodingFaults", "aFullDiskFailsBeforeAnythingIsWritten",
                                                  "aQuestionFileThatCannotBeWrittenKeepsTheEarlierPair",
                                                  "restorationFaults", "obliterationFaults"};
 
@@ -381,15 +383,16 @@ private slots:
         QTest::newRow("full disk") << Fault::FullDisk << ENOSPC;
     }
 
-    // The question file is written first; when that fails, the question file
-    // and encoded file of the earlier run must still restore the file.
+    // When the question file cannot be written, the question file and
+    // encoded file of the earlier run must still restore the file. The
+    // chosen file is small, so that room for its encoded file is found.
     void aQuestionFileThatCannotBeWrittenKeepsTheEarlierPair() {
         QFETCH(Fault, fault);
         QFETCH(int, errorCode);
         if (const QString why = whyNot(fault); !why.isEmpty()) QSKIP(qPrintable(why));
         FaultScene scene(fault, *dir);
         const fs::path chosen = scene.file("plan.doc");
-        const std::string original = randomBytes(kFileSize, 4);
+        const std::string original = randomBytes(4096, 4);
         writeBytes(chosen, original);
         auto window = mainWindowReadyToEncode(chosen);
         click(window.get(), "Command4");
@@ -502,6 +505,46 @@ private slots:
         QCOMPARE(dialogs->choiceCalls.size(), asks ? 2 : 1);
         expectOnlyMessage(QStringLiteral("正常終了しました。"));
         QVERIFY(readBytes(target) == original);
+    }
+
+    void aFullDiskFailsBeforeAnythingIsWritten_data() {
+        QTest::addColumn<bool>("encoding");
+        QTest::newRow("encoding") << true;
+        QTest::newRow("restoration") << false;
+    }
+
+    // Room for the whole output is asked for first: a disk too full for it
+    // fails before a byte is read or written, not after most of the work.
+    void aFullDiskFailsBeforeAnythingIsWritten() {
+        QFETCH(bool, encoding);
+        if (const QString why = whyNot(Fault::FullDisk); !why.isEmpty()) QSKIP(qPrintable(why));
+        FaultScene scene(Fault::FullDisk, *dir);
+        const fs::path chosen = scene.file("plan.doc");
+        const std::string bytes = randomBytes(kDiskSize * 3 / 4, 9);
+        const AnswerKey key(std::vector<std::uint8_t>{'k'});
+        if (encoding) {
+            writeBytes(chosen, bytes);
+        } else {
+            writeBytes(scene.file("plan.doc.mon"), "q\r\n");
+            writeBytes(scene.file("plan.doc.qu1"), xorWith(bytes, "k"));
+        }
+        scene.arm(chosen);
+        int reports = 0;
+        const RunControl control(std::stop_token(), [&](std::uint64_t, std::uint64_t) { ++reports; });
+        const fs::path output = encoding ? scene.file("plan.doc.qu1") : chosen;
+        try {
+            if (encoding) EncodeFile(chosen, {{u"q", u"k"}}, key, control);
+            else RestoreFile(ResolveRestorePaths(scene.file("plan.doc.mon")), key, control);
+            QFAIL("the run passed on a full disk");
+        } catch (const FileError& error) {
+            QCOMPARE(error.op(), FileOp::Write);
+            QCOMPARE(error.errorCode(), ENOSPC);
+            QCOMPARE(error.path(), output);
+        }
+        QCOMPARE(reports, 0);
+        const std::set<std::string> before = encoding ? std::set<std::string>{"plan.doc"}
+                                                      : std::set<std::string>{"plan.doc.mon", "plan.doc.qu1"};
+        QCOMPARE(namesIn(scene.folder()), before);
     }
 
     void comparisonOfAFileReplacedByAFolder() {

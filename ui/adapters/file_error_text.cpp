@@ -39,6 +39,47 @@ QString actionText(FileOp op) {
     return QStringLiteral("を処理できませんでした。");
 }
 
+QString quoted(const std::filesystem::path& path) {
+    return QStringLiteral("「") + pathToQString(path) + QStringLiteral("」");
+}
+
+// Only an encoding replaces two files together: its encoded file first,
+// then its question file. Each new file matches only the other new one, so
+// the user is told where each stands and how to make either pair whole.
+QString splitPairText(const SplitPair& split) {
+    QString text =
+        u'\n' + QStringLiteral("暗証化ファイル") + quoted(split.firstOutput) +
+        QStringLiteral(
+            "も元に戻せなかったため、ファイルの組が分かれています。どのファイルもまだ削除しないでください：");
+    text +=
+        u'\n' + QStringLiteral("・") + quoted(split.firstOutput) + QStringLiteral("：新しい暗証化ファイル");
+    text += u'\n' + QStringLiteral("・") + quoted(split.lastNew) +
+            QStringLiteral("：新しい問題ファイル（新しい暗証化ファイルと組になります）");
+    if (!split.firstEarlier.empty()) {
+        text += u'\n' + QStringLiteral("・") + quoted(split.firstEarlier) +
+                QStringLiteral("：以前の暗証化ファイル");
+        text += u'\n' + QStringLiteral("・") + quoted(split.lastOutput) +
+                QStringLiteral("：以前の問題ファイル（以前の暗証化ファイルと組になります）");
+    }
+    text += u'\n' + QStringLiteral("新しい組にするには、") + quoted(split.lastNew) +
+            QStringLiteral("の名前を") + quoted(split.lastOutput.filename()) +
+            QStringLiteral("に変えてください");
+    if (!split.firstEarlier.empty())
+        text +=
+            QStringLiteral("（") + quoted(split.firstEarlier) + QStringLiteral("は、そのあと削除できます）");
+    text += QStringLiteral("。");
+    if (!split.firstEarlier.empty()) {
+        text += u'\n' + QStringLiteral("以前の組に戻すには、") + quoted(split.firstEarlier) +
+                QStringLiteral("の名前を") + quoted(split.firstOutput.filename()) +
+                QStringLiteral("に変えてから、") + quoted(split.lastNew) +
+                QStringLiteral("を削除してください。");
+    } else {
+        text += u'\n' + QStringLiteral("暗証化をなかったことにするには、") + quoted(split.firstOutput) +
+                QStringLiteral("と") + quoted(split.lastNew) + QStringLiteral("を削除してください。");
+    }
+    return text;
+}
+
 }  // namespace
 
 QString systemReasonText(int errorCode) {
@@ -126,6 +167,7 @@ QString fileErrorText(const FileError& error) {
     if (const auto done = error.bytesDone(); done && *done > 0)
         text += u'\n' + QStringLiteral("先頭から ") + QString::number(*done) +
                 QStringLiteral(" バイト目までは 0 で上書きしました。");
+    if (const auto& split = error.splitPair()) text += splitPairText(*split);
     // A working file may hold a plain copy of a restored file: the user must
     // know where it is to delete it.
     if (!error.leftBehind().empty()) {

@@ -23,6 +23,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <memory>
+
 namespace anshou {
 
 namespace {
@@ -226,13 +228,21 @@ void MainWindow::encode() {
     RunRequest request{runningCaption(), RunKind::Encoding, pathToQString(chosen.filename()), {}};
     for (const auto& output : {questionFilePathFor(chosen), encodedFilePathFor(chosen)})
         request.workingFiles << pathToQString(output) + QStringLiteral(".writing-…");
+    auto outcome = std::make_shared<EncodeOutcome>();
     startFileOperation(
         this, dialogs_, request,
-        [chosen, entries = std::move(entries), key = *key](const RunControl& control) {
-            EncodeFile(chosen, entries, key, control);
+        [chosen, entries = std::move(entries), key = *key, outcome](const RunControl& control) {
+            *outcome = EncodeFile(chosen, entries, key, control);
         },
-        [this](bool ended) {
-            if (ended) dialogs_.ShowMessage(this, QStringLiteral("正常終了しました。"), MessageStyle::OkOnly);
+        [this, outcome](bool ended) {
+            if (!ended) return;
+            QString text = QStringLiteral("正常終了しました。");
+            // Told once: the next load takes the new pair as whole.
+            if (!outcome->earlierLeftBeside.empty())
+                text += u'\n' + QStringLiteral("以前の暗証化ファイル「") +
+                        pathToQString(outcome->earlierLeftBeside) +
+                        QStringLiteral("」を削除できなかったため、残っています。不要なら削除してください。");
+            dialogs_.ShowMessage(this, text, MessageStyle::OkOnly);
         });
 }
 

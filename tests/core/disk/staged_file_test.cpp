@@ -74,10 +74,16 @@ TEST_P(StagedFileTest, WorkingFilesArePrivateUntilInPlaceAndEachNamedAnew) {
         EXPECT_EQ(first.workingPath().filename().string().rfind("out.writing-", 0), 0u);
     }
     // Until it is in place, nobody but its owner may open it: the bytes may
-    // be a restored file's. Also once flushed.
+    // be a restored file's. A named one stays owner-only once flushed; an
+    // unnamed one, which nobody can open, takes its final mode then.
     put(first, "new");
     first.finish();
-    EXPECT_EQ(modeOf(first.file().descriptor()), 0600u);
+    const bool unnamed = first.workingPath().empty();
+    EXPECT_EQ(modeOf(first.file().descriptor()), unnamed ? 0644u : 0600u);
+    if (unnamed) {
+        // Still without a name: only the earlier file is there.
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    }
     first.putInPlace();
     first.flushFolder();
     EXPECT_EQ(slurp(dir / "out"), "new");
@@ -195,6 +201,20 @@ TEST_P(StagedFileTest, ANewFileGetsWhatTheFoldersDefaultAclGives) {
     commit(staged);
     EXPECT_EQ(aclOf("out"), aclOf("by-another-program"));
     EXPECT_NE(aclOf("out").find("mask::rw-"), std::string::npos) << aclOf("out");
+}
+
+TEST_P(StagedFileTest, AnUnnamedFileIsOnlyMadeWhereItCanBeLinked) {
+    // Without /proc, an unnamed file can be linked only by its descriptor,
+    // which an ordinary user may not do before Linux 6.10.
+    calls::refuse(calls::Feature::ProcLinks, ENOENT);
+    calls::refuse(calls::Feature::EmptyPathLinks, ENOENT);
+    spit(dir / "out", "earlier");
+    StagedFile staged = StagedFile::create(dir / "out");
+    EXPECT_EQ(staged.workingPath().filename().string().rfind("out.writing-", 0), 0u);
+    put(staged, "new");
+    EXPECT_NO_THROW(commit(staged));
+    EXPECT_EQ(slurp(dir / "out"), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkingFiles, StagedFileTest, ::testing::Values(true, false),
