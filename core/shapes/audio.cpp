@@ -162,9 +162,11 @@ Fit ValidateFlac(DecodedFile& file) {
         frameStart = i;
     }
     // A frame longer than the stream says any frame is: its end was broken.
-    // Tags may follow the last frame of a whole file.
+    // A tag may follow the last frame of a whole file: ID3's 128 bytes, or a
+    // few KiB after frames that checked out.
     const std::uint64_t open = bytes.size() - frameStart;
-    const std::uint64_t slack = bytes.size() == file.size() ? 64 * 1024 : 16;
+    const bool whole = bytes.size() == file.size();
+    const std::uint64_t slack = !whole ? 16 : checked ? 8 * 1024 : 256;
     if (maxFrame != 0 && open > std::uint64_t(maxFrame) + slack) return Fit::DoesNotFit;
     return checked ? Fit::Fits : Fit::CannotTell;
 }

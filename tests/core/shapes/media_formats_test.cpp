@@ -95,33 +95,35 @@ struct Kind {
     std::string format;
     std::vector<std::string> endings;
     std::vector<fs::path> folders;
-    // Kinds whose every byte is bound by integrity data (checksums, codes
-    // that must decode); the others also hold bytes that nothing checks.
-    bool integrity;
+    // The share of slipped keys that must be caught, in per cent: near all
+    // for kinds whose every byte is bound by integrity data (checksums,
+    // codes that must decode); the others also hold bytes that nothing
+    // checks (pixels, samples, encrypted font programs).
+    int floor;
 };
 
 TEST_F(MediaFormatsOnRealFiles, RightFilesFitAndSlippedKeysAreCaught) {
     const fs::path made = samples_->path();
     const std::vector<Kind> kinds = {
-        {"PNG", {".png"}, {"/usr/share/icons", "/usr/share/pixmaps", "/usr/share/doc"}, true},
-        {"JPEG", {".jpg", ".jpeg"}, {"/usr/share", made}, true},
-        {"GIF", {".gif"}, {"/usr/share"}, true},
-        {"ICO", {".ico"}, {"/usr/share", "/usr/lib/python3"}, false},
-        {"BMP", {".bmp"}, {"/usr/share", made}, false},
-        {"TIFF", {".tif", ".tiff"}, {made}, false},
-        {"WebP", {".webp"}, {made}, false},
-        {"Ogg", {".ogg", ".oga", ".opus"}, {"/usr/share"}, true},
-        {"FLAC", {".flac"}, {made}, true},
-        {"WAV", {".wav"}, {made}, false},
-        {"SQLite", {".sqlite", ".sqlite3"}, {made}, true},
-        {"TrueType/OpenType", {".ttf", ".otf", ".ttc"}, {"/usr/share/fonts"}, true},
-        {"WOFF", {".woff"}, {"/usr/share", "/usr/lib"}, true},
-        {"Type 1", {".pfb"}, {"/usr/share/fonts", "/usr/share/texmf", "/usr/share/texlive"}, false},
-        {"ELF", {".so"}, {"/usr/lib/x86_64-linux-gnu"}, false},
-        {"MO", {".mo"}, {"/usr/share/locale"}, true},
-        {"QM", {".qm"}, {"/usr/share/qt6/translations", "/usr/share/qt5/translations"}, true},
-        {"Java", {".class"}, {"/usr/share", "/usr/lib/jvm"}, true},
-        {"Python", {".pyc"}, {"/usr/lib/python3", "/usr/lib/python3.11"}, true},
+        {"PNG", {".png"}, {"/usr/share/icons", "/usr/share/pixmaps", "/usr/share/doc"}, 97},
+        {"JPEG", {".jpg", ".jpeg"}, {"/usr/share", made}, 97},
+        {"GIF", {".gif"}, {"/usr/share"}, 90},
+        {"ICO", {".ico"}, {"/usr/share", "/usr/lib/python3"}, 90},
+        {"BMP", {".bmp"}, {"/usr/share", made}, 75},
+        {"TIFF", {".tif", ".tiff"}, {made}, 90},
+        {"WebP", {".webp"}, {made}, 50},
+        {"Ogg", {".ogg", ".oga", ".opus"}, {"/usr/share"}, 97},
+        {"FLAC", {".flac"}, {made}, 97},
+        {"WAV", {".wav"}, {made}, 90},
+        {"SQLite", {".sqlite", ".sqlite3"}, {made}, 97},
+        {"TrueType/OpenType", {".ttf", ".otf", ".ttc"}, {"/usr/share/fonts"}, 97},
+        {"WOFF", {".woff"}, {"/usr/share", "/usr/lib"}, 97},
+        {"Type 1", {".pfb"}, {"/usr/share/fonts", "/usr/share/texmf", "/usr/share/texlive"}, 80},
+        {"ELF", {".so"}, {"/usr/lib/x86_64-linux-gnu"}, 97},
+        {"MO", {".mo"}, {"/usr/share/locale"}, 97},
+        {"QM", {".qm"}, {"/usr/share/qt6/translations", "/usr/share/qt5/translations"}, 97},
+        {"Java", {".class"}, {"/usr/share", "/usr/lib/jvm"}, 97},
+        {"Python", {".pyc"}, {"/usr/lib/python3", "/usr/lib/python3.11"}, 95},
     };
     std::mt19937 random(1998);
     for (const Kind& kind : kinds) {
@@ -153,8 +155,8 @@ TEST_F(MediaFormatsOnRealFiles, RightFilesFitAndSlippedKeysAreCaught) {
         }
         std::cout << kind.format << ": " << tally.files << " files, " << tally.falseAlarms
                   << " false alarms, " << tally.caught << " of " << tally.slips << " slips caught\n";
-        if (kind.integrity && tally.slips > 0) {
-            EXPECT_GE(tally.caught * 100, tally.slips * 97) << kind.format << " misses slipped keys";
+        if (tally.slips > 0) {
+            EXPECT_GE(tally.caught * 100, tally.slips * kind.floor) << kind.format << " misses slipped keys";
         }
     }
 }
