@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <stdexcept>
 #include <unistd.h>
 #include <vector>
@@ -60,6 +61,14 @@ void warmCache(const std::filesystem::path& path) {
     std::vector<std::uint8_t> block(kBlockSize);
     while (file.read(block) == block.size()) {
     }
+}
+
+void dropCache(const std::filesystem::path& path) {
+    File file = File::open(path, File::Mode::Read);
+    // Dirty pages are not dropped: they must reach the disk first.
+    if (::fsync(file.descriptor()) != 0) throw FileError(FileOp::Sync, path, errno);
+    if (const int error = ::posix_fadvise(file.descriptor(), 0, 0, POSIX_FADV_DONTNEED); error != 0)
+        throw FileError(FileOp::Sync, path, error);
 }
 
 bool sameContents(const std::filesystem::path& a, const std::filesystem::path& b) {

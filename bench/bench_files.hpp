@@ -31,6 +31,9 @@ void makeRandomFile(const std::filesystem::path& path, std::int64_t size, std::u
 void copyToDisk(const std::filesystem::path& from, const std::filesystem::path& to);
 // Reads the whole file so that the next run finds it in the page cache.
 void warmCache(const std::filesystem::path& path);
+// Flushes the file and drops its pages from the cache, so that the next run
+// reads it from the disk.
+void dropCache(const std::filesystem::path& path);
 bool sameContents(const std::filesystem::path& a, const std::filesystem::path& b);
 void removeIfPresent(const std::filesystem::path& path);
 // This process's peak resident memory (VmHWM) in KiB. Not ru_maxrss of a

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// anshou_bench [SIZE] [--rounds N] [--dir FOLDER]
+// anshou_bench [SIZE] [--rounds N] [--dir FOLDER] [--big SIZE|0] [--big-rounds N]
 //
 // One table of the tool's file work next to the standard tools, on a file of
 // SIZE random bytes (default 1 GiB): the encoding run (question file and
@@ -7,12 +7,16 @@
 // run (the same for the restored file) against cp followed by sync of the
 // copy, the same work of reaching the disk; the transform against itself
 // without the progress reporter and stop request that the windows hand every
-// run; CompareFiles on two identical files against cmp; and ObliterateFile
+// run; CompareFiles on two identical files against cmp, from the page cache
+// and from the disk (the files' pages dropped before each run); and ObliterateFile
 // against dd (zeros, fsync) followed by rm and against shred, and on a
 // sparse file (1 MiB of data at each end) against shred. Inputs sit in the page cache, warmed again before every
 // run; each obliteration gets a fresh copy that has reached the disk. Both
 // sides run as processes of their own, so both times include a process
 // start. Our processes report their peak memory, at 64 MiB and at SIZE.
+// A second table times the encoding on a larger file (--big, 4 GiB unless
+// told), where memory and the writeback's pace show most. The load average
+// is printed before and after: figures from a busy machine say little.
 
 #include "bench/bench_files.hpp"
 #include "bench/bench_table.hpp"
@@ -184,7 +188,7 @@ std::vector<bench::Row> rowsFor(const Files& f, std::int64_t size) {
              bench::removeIfPresent(f.copy);
              bench::warmCache(f.source);
          },
-         1.00},
+         0.75},
         {"restore: .qu1 to file",
          ours({"restore", f.restoredQuestions}),
          {{"cp", f.encodedInput, f.copy}, {"sync", f.copy}},
@@ -193,7 +197,7 @@ std::vector<bench::Row> rowsFor(const Files& f, std::int64_t size) {
              bench::removeIfPresent(f.copy);
              bench::warmCache(f.encodedInput);
          },
-         1.00},
+         0.75},
         {"compare: identical files",
          ours({"compare", f.source, f.twin}),
          {{"cmp", f.source, f.twin}},
@@ -201,7 +205,15 @@ std::vector<bench::Row> rowsFor(const Files& f, std::int64_t size) {
              bench::warmCache(f.source);
              bench::warmCache(f.twin);
          },
-         0.50},
+         0.30},
+        {"compare: from the disk",
+         ours({"compare", f.source, f.twin}),
+         {{"cmp", f.source, f.twin}},
+         [f] {
+             bench::dropCache(f.source);
+             bench::dropCache(f.twin);
+         },
+         std::nullopt},
         // The cost of progress and stop checks: the same transform without them.
         {"encode: reporter on / off",
          ours({"transform", f.source, f.encoded}),
@@ -215,7 +227,7 @@ std::vector<bench::Row> rowsFor(const Files& f, std::int64_t size) {
          ours({"obliterate", f.victim}),
          {ddZeros(f.victim, size), {"rm", f.victim}},
          freshVictim,
-         1.00},
+         0.50},
         {"obliterate vs shred",
          ours({"obliterate", f.victim}),
          {{"shred", "-n", "0", "-z", "-u", f.victim}},
@@ -234,6 +246,8 @@ struct Options {
     std::int64_t size = 1024 * kMiB;
     int rounds = 11;
     fs::path folder = fs::temp_directory_path();
+    std::int64_t bigSize = 4096 * kMiB;  // 0: no second table
+    int bigRounds = 5;
 };
 
 bool parseOptions(int argc, char** argv, Options& options) {
@@ -244,6 +258,18 @@ bool parseOptions(int argc, char** argv, Options& options) {
             if (options.rounds < 1) return false;
         } else if (arg == "--dir" && i + 1 < argc) {
             options.folder = argv[++i];
+        } else if (arg == "--big" && i + 1 < argc) {
+            const std::string value = argv[++i];
+            if (value == "0") {
+                options.bigSize = 0;
+            } else if (auto size = bench::parseSize(value)) {
+                options.bigSize = *size;
+            } else {
+                return false;
+            }
+        } else if (arg == "--big-rounds" && i + 1 < argc) {
+            options.bigRounds = std::atoi(argv[++i]);
+            if (options.bigRounds < 1) return false;
         } else if (auto size = bench::parseSize(arg)) {
             options.size = *size;
         } else {
@@ -260,7 +286,8 @@ int run(const Options& options) {
     const std::string sizeName = bench::formatSize(options.size);
     std::cout << "anshou_bench: " << sizeName << " of random bytes in " << scratch.path().string() << ", "
               << options.rounds << " rounds\n"
-              << bench::describeMachine(scratch.path()) << std::endl;
+              << bench::describeMachine(scratch.path()) << '\n'
+              << "before: " << bench::loadAverage() << std::endl;
 
     const Files small = filesIn("small"), full = filesIn("");
     fs::create_directory("small");
@@ -280,6 +307,23 @@ int run(const Options& options) {
     std::cout << '\n';
     bench::printTable(std::cout, results, options.rounds, sizeName);
     std::cout << "restored file equals the source: " << (restoredOk ? "yes" : "NO") << '\n';
+    if (options.bigSize > 0) {
+        // The 1 GiB inputs make room for the big one.
+        for (const auto& file : {full.source, full.twin, full.encodedInput, full.restored, full.victim})
+            bench::removeIfPresent(file);
+        const Files big = filesIn("big");
+        fs::create_directory("big");
+        std::clog << "making the " << bench::formatSize(options.bigSize) << " input ..." << std::endl;
+        bench::makeRandomFile(big.source, options.bigSize, 4711);
+        auto bigRows = rowsFor(big, options.bigSize);
+        bigRows.resize(1);  // the encoding
+        bigRows[0].name = "encode " + bench::formatSize(options.bigSize) + ": file to .qu1 + .mon";
+        auto bigResults = bench::runRows(bigRows, options.bigRounds);
+        bigResults[0].smallPeakKiB = results[0].smallPeakKiB;
+        std::cout << '\n';
+        bench::printTable(std::cout, bigResults, options.bigRounds, bench::formatSize(options.bigSize));
+    }
+    std::cout << "after: " << bench::loadAverage() << '\n';
     return restoredOk ? 0 : 1;
 }
 
@@ -290,7 +334,8 @@ int main(int argc, char** argv) {
         if (argc > 2 && std::strcmp(argv[1], "--only") == 0) return runOnly(argc, argv);
         Options options;
         if (!parseOptions(argc, argv, options)) {
-            std::cerr << "usage: anshou_bench [SIZE, e.g. 1G or 64M] [--rounds N] [--dir FOLDER]\n";
+            std::cerr << "usage: anshou_bench [SIZE, e.g. 1G or 64M] [--rounds N] [--dir FOLDER]"
+                         " [--big SIZE|0, default 4G] [--big-rounds N, default 5]\n";
             return 2;
         }
         return run(options);

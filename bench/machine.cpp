@@ -53,4 +53,11 @@ std::string describeMachine(const std::filesystem::path& folder) {
     return line.str();
 }
 
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    if (!(in >> one >> five >> fifteen)) return "load average unknown";
+    return "load average " + one + " " + five + " " + fifteen + " (1, 5, 15 min)";
+}
+
 }  // namespace anshou::bench
