@@ -137,6 +137,12 @@ public:
     // Flushes the file's data to the disk (fdatasync).
     void sync();
     void close();
+    // Gives up the descriptor without closing it; the caller closes it.
+    int release() noexcept {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
 private:
     File(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}

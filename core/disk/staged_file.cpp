@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -289,6 +290,23 @@ void flushNames(int dir, const fs::path& output) {
     if (::fsync(dir) != 0 && errno != EINVAL) throw FileError(FileOp::Sync, output, errno);
 }
 
+// A discarded working file of this size or more is closed off the run's
+// thread: the system takes a while to free its pages and blocks (near a
+// second for 4 GiB on a busy disk), and a cancelled run need not wait.
+constexpr blkcnt_t kCloseAsideBlocks = (blkcnt_t{64} << 20) / 512;
+
+void closeDiscarded(File file) noexcept {
+    struct stat st {};
+    if (file.isOpen() && ::fstat(file.descriptor(), &st) == 0 && st.st_blocks >= kCloseAsideBlocks) {
+        try {
+            std::thread([fd = file.descriptor()] { ::close(fd); }).detach();
+            (void)file.release();
+        } catch (...) {
+            // No thread to be had: closed here after all.
+        }
+    }
+}
+
 }  // namespace
 
 PathEntry PathEntry::at(const fs::path& path) {
@@ -413,7 +431,7 @@ fs::path StagedFile::workingPath() const {
 
 std::optional<fs::path> StagedFile::discard() noexcept {
     if (inPlace_ || kept_ || !folder_) return std::nullopt;
-    file_ = File();  // an unnamed file is gone with its descriptor
+    closeDiscarded(std::move(file_));  // an unnamed file is gone with its descriptor
     unnamed_ = false;
     if (working_.empty()) return std::nullopt;
     const std::string working = std::exchange(working_, {});
