@@ -293,7 +293,7 @@ void RestoreWindow::checkBeforeRestoring(std::shared_ptr<RestorePlan> plan,
 }
 
 void RestoreWindow::askToReplace(std::shared_ptr<RestorePlan> plan) {
-    const bool mismatch = plan->shape == ShapeVerdict::Mismatch;
+    const bool mismatch = plan->shape.verdict == ShapeVerdict::Mismatch;
     // Wrong answers still give a file, so nothing at the target is replaced
     // unasked. Only the entry seen here may be replaced: if another takes its
     // place while the question is up, the run refuses (see RestoreFile).

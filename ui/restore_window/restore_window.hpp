@@ -47,7 +47,7 @@ private:
         // Looked at before anything is asked: whether the start of the
         // restored bytes has the shape the target's name promises, the
         // encoded file's size, and the entry at the target as the user sees it.
-        ShapeVerdict shape = ShapeVerdict::NotChecked;
+        ShapeJudgement shape;
         qint64 encodedSize = 0;
         StandingFile standing;
         // Restore under a free name beside the target instead of over it.
