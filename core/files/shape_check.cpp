@@ -35,6 +35,12 @@ const Format* formatOfType(std::string_view type, const FileTypeOracle& types,
         if (std::ranges::find(format->mimeTypes, type) != format->mimeTypes.end()) return format;
     for (const std::string_view anyBytes : kTextKindsOfAnyBytes)
         if (types.isKindOf(type, anyBytes)) return nullptr;
+    // A kind of text is text, whatever else it is built on (a script is
+    // also an executable, yet never an ELF file).
+    if (types.isKindOf(type, shapes::kPlainTextType)) {
+        const auto text = std::ranges::find_if(formats, [](const Format* f) { return isTextFormat(*f); });
+        return text == formats.end() ? nullptr : *text;
+    }
     for (const Format* format : formats)
         for (const std::string_view own : format->mimeTypes)
             if (types.isKindOf(type, own)) return format;
@@ -131,7 +137,10 @@ ShapeJudgement JudgeRestoredShape(shapes::DecodedFile& file, const std::filesyst
         });
         if (!nameMeansIt) return {};
     }
-    if (!named.empty() && !nameSettles) return {};
+    // A name that may also mean a kind with no validator is judged only
+    // when the bytes announce the kind that failed (its signature is there).
+    const bool announced = std::ranges::any_of(tried, [&](const Tried& t) { return t.format->announces(prefix); });
+    if (!named.empty() && !nameSettles && !announced) return {};
     return {ShapeVerdict::Mismatch, true, shownName(*tried.front().format)};
 }
 

@@ -197,6 +197,7 @@ TEST(JudgeRestoredShapeTest, TheKindComesFromTheNameAndTheBytes) {
         {"/d/a.mov", noise, {}},  // a kind with no validator
         {"/d/a.both", noise, {}},  // a name that may mean a kind with no validator
         {"/d/a.both", sig("body"), {ShapeVerdict::Fits, false, u"SIG"}},
+        {"/d/a.both", sig("body", true), {ShapeVerdict::Mismatch, true, u"SIG"}},  // its signature is there
         {"/d/a.txt", "旅行の記録\n", {ShapeVerdict::Fits, false, u"テキスト"}},
         {"/d/a.txt", noise, {ShapeVerdict::Mismatch, true, u"テキスト"}},
         {"/d/a.txt", sig("\x01\x02"), {ShapeVerdict::Fits, false, u"SIG"}},  // not text: what it shows

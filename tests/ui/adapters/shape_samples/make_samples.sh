@@ -53,7 +53,7 @@ copy_first messages.mo /usr/share/locale -name '*.mo'
 copy_first qt_ja.qm /usr/share/qt6/translations -name '*_ja.qm'
 
 # Names that tell nothing about their bytes.
-head -c 5000 photo.bmp > blob.bin
+cp photo.bmp blob.bin
 cp photo.png picture.dat
 cp ls program.bin
 cp letter.txt README
