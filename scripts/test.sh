@@ -14,6 +14,8 @@ if [ "${E2E_HOME_CHECK:-1}" != 0 ]; then
     trap 'rm -f "$E2E_HOME_BEFORE"' EXIT
     e2e_home_listing "$HOME" >"$E2E_HOME_BEFORE"
 fi
+# Cheap and needs nothing installed, so first: the documentation's links.
+bash "$root/scripts/check-doc-links.sh"
 . "$root/scripts/deps.sh"
 anshou_install_packages "${ANSHOU_BUILD_PACKAGES[@]}" "${ANSHOU_TEST_PACKAGES[@]}"
 jobs="$(anshou_jobs)"

@@ -29,13 +29,13 @@ void put(StagedFile& staged, const std::string& bytes) {
 }
 
 mode_t modeOf(int fd) {
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(::fstat(fd, &st), 0);
     return st.st_mode & 07777;
 }
 
 mode_t modeOf(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0);
     return st.st_mode & 07777;
 }
@@ -165,7 +165,8 @@ TEST_P(StagedFileTest, ANewFileKeepsTheAclAndUserAttributesOfTheFileItReplaces) 
     const std::string named = "user:" + std::to_string(::geteuid() == 0 ? 1000 : ::geteuid() + 1);
     if (run("setfacl -m " + named + ":rw- " + (dir / "out").string()) == "(failed)" ||
         ::setxattr((dir / "out").c_str(), "user.origin", "kept", 4, 0) != 0)
-        GTEST_SKIP() << "this file system (or this machine, without setfacl) keeps no ACLs or user attributes";
+        GTEST_SKIP()
+            << "this file system (or this machine, without setfacl) keeps no ACLs or user attributes";
     const std::string before = run("getfacl -cp " + (dir / "out").string());
 
     StagedFile staged = StagedFile::create(dir / "out");
@@ -181,7 +182,8 @@ TEST_P(StagedFileTest, ANewFileKeepsTheAclAndUserAttributesOfTheFileItReplaces) 
 
 TEST_P(StagedFileTest, ANewFileGetsWhatTheFoldersDefaultAclGives) {
     fs::create_directory(dir / "shared");
-    if (run("setfacl -d -m u::rw-,g::r--,o::---,m::rw-,user:1234:rw- " + (dir / "shared").string()) == "(failed)")
+    if (run("setfacl -d -m u::rw-,g::r--,o::---,m::rw-,user:1234:rw- " + (dir / "shared").string()) ==
+        "(failed)")
         GTEST_SKIP() << "this file system (or this machine, without setfacl) keeps no ACLs";
     spit(dir / "shared" / "by-another-program", "x");
     const auto aclOf = [&](const std::string& name) {
