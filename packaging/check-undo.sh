@@ -35,6 +35,13 @@ install_into() {
         { fail "cmake --install --prefix $prefix failed: $(tail -n 3 "$scratch/install.log")"; return; }
     [ -x "$prefix/bin/anshou" ] || fail "no program in $prefix/bin"
     [ -s "$prefix/share/anshou/installed-files" ] || fail "no list of installed files in $prefix"
+    # man finds the page as for anyone with PREFIX/bin on the PATH.
+    if command -v man >/dev/null; then
+        [ "$(env -u MANPATH PATH="$prefix/bin:$PATH" man -w anshou 2>/dev/null)" = "$prefix/share/man/man1/anshou.1.gz" ] ||
+            fail "man anshou does not find the page installed into $prefix"
+        [ "$(env -u MANPATH PATH="$prefix/bin:$PATH" man -L ja -w anshou 2>/dev/null)" = "$prefix/share/man/ja/man1/anshou.1.gz" ] ||
+            fail "man -L ja anshou does not find the Japanese page installed into $prefix"
+    fi
     if [ "$has_tools" = 1 ]; then
         grep -q 'x-anshou-question:\*\.mon' "$prefix/share/mime/globs2" 2>/dev/null ||
             fail "the install built no MIME database giving *.mon its type in $prefix"
