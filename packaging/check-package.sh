@@ -17,6 +17,7 @@ done
 
 rm -rf "$scratch"
 mkdir -p "$scratch/home" "$scratch/tmp" "$scratch/root"
+scratch="$(cd "$scratch" && pwd)"
 export HOME="$scratch/home" TMPDIR="$scratch/tmp" XDG_CACHE_HOME="$scratch/home/cache"
 
 # Info and pedantic tags are shown, not failed on.
