@@ -57,7 +57,7 @@ MANPATH="$usr/share/man" MANWIDTH=80 man -L ja anshou 2>/dev/null | grep -q '暗
 manual=/usr/share/doc/anshou/manual.ja.md
 grep -qa "$manual" "$usr/bin/anshou" || fail "the program does not name $manual"
 
-rm -rf "$root" "$scratch/home" "$scratch/tmp"
+rm -rf "$root" "${scratch:?}/home" "${scratch:?}/tmp"
 if [ "$failures" -ne 0 ]; then
     echo "package: $failures failed (lintian's full report: $scratch/lintian.txt)"
     exit 1

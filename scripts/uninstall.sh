@@ -49,7 +49,11 @@ while IFS= read -r file; do
     parent="$(dirname -- "$file")"
     # A folder that is gone holds nothing of ours any more.
     [ -d "$parent" ] || continue
-    real_parent="$(cd -- "$parent" && pwd -P)"
+    if ! real_parent="$(cd -- "$parent" 2>/dev/null && pwd -P)"; then
+        echo "uninstall: skipped $file (its folder $parent cannot be entered)" >&2
+        kept+=("$file")
+        continue
+    fi
     if ! inside "$real_parent"; then
         echo "uninstall: skipped $file (its folder is $real_parent, outside $prefix)" >&2
         kept+=("$file")
