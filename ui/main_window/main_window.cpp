@@ -259,7 +259,7 @@ ChildWindow* MainWindow::openRestoreWindow() {
 void MainWindow::quitWhenRunsEnd() {
     // A run stops where it may (an obliteration ends first); the windows
     // close after it, and the program ends with the last of them.
-    if (closeWhenRunEnds({child_.data(), this})) return;
+    if (closeWhenRunEnds({child_.data(), this}, StopCause::ProgramQuits)) return;
     QCoreApplication::quit();
 }
 

@@ -15,12 +15,9 @@ namespace {
 // Steps of the bar: fine enough for a smooth bar on a file of many GiB.
 constexpr int kSteps = 1000;
 
-QString sizeText(std::uint64_t bytes) {
-    // The units the file dialog shows sizes in.
-    return QLocale().formattedDataSize(static_cast<qint64>(bytes));
-}
-
 }  // namespace
+
+QString runSizeText(std::uint64_t bytes) { return QLocale().formattedDataSize(static_cast<qint64>(bytes)); }
 
 RunProgressDialog::RunProgressDialog(QWidget* window, const QString& title, const QString& text,
                                      const QString& fileName, bool cancellable)
@@ -93,7 +90,7 @@ void RunProgressDialog::setProgress(std::uint64_t done, std::uint64_t total, boo
     const auto steps = total == 0 ? 0 : static_cast<int>(std::min(done, total) * kSteps / total);
     if (bar_->value() != steps) bar_->setValue(steps);
     QString figures;
-    if (total > 0) figures = sizeText(done) + QStringLiteral(" / ") + sizeText(total);
+    if (total > 0) figures = runSizeText(done) + QStringLiteral(" / ") + runSizeText(total);
     if (!flushing && !timeLeft.isEmpty()) figures += QStringLiteral("　") + timeLeft;
     figures_ = figures;
     showLabel(flushing ? QStringLiteral("ディスクに書き込んでいます・・・") : text_);

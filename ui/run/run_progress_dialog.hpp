@@ -15,6 +15,9 @@ class QProgressBar;
 
 namespace anshou {
 
+// A size in the units the file dialog shows sizes in.
+QString runSizeText(std::uint64_t bytes);
+
 class RunProgressDialog : public QProgressDialog {
     Q_OBJECT
 public:
