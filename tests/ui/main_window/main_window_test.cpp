@@ -15,6 +15,7 @@
 #include "tests/support/window_controls.hpp"
 
 #include <QAccessible>
+#include <QDialog>
 #include <QFile>
 #include <QGroupBox>
 #include <QInputMethodEvent>
@@ -410,6 +411,40 @@ private slots:
 
     // The system has no thread to give (a thread or process limit): the
     // press says so, nothing is written, and the next press encodes.
+    // An accessibility press lands 100 ms later as a click; it does nothing
+    // when by then the window no longer takes input: another window opened
+    // (the main window disabled), or a modal window over it.
+    void anAccessibilityPressLandsOnlyWhileItsWindowTakesInput() {
+        TempDir dir;
+        writeBytes(dir.file("plan.txt"), "plain");
+        chooseFile(dir.qfile(QStringLiteral("plan.txt")));
+        addEntry(QStringLiteral("q"), QStringLiteral("a"));
+        window->show();
+        auto pressLater = [&](const char* name) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button(name));
+            QVERIFY(accessible && accessible->actionInterface());
+            accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        };
+        pressLater("Command5");
+        QTest::qWait(50);
+        pressLater("Command4");
+        QTRY_VERIFY(!button("Command4")->isDown());
+        waitForCommand();
+        QCOMPARE(childrenMade, 1);
+        QVERIFY(!QFile::exists(dir.qfile(QStringLiteral("plan.txt.qu1"))));
+        QVERIFY(dialogs->messages.isEmpty());
+        window->openChild()->close();
+        QTRY_VERIFY(window->isEnabled());
+
+        QDialog modal;
+        pressLater("Command1");
+        modal.setModal(true);
+        modal.show();
+        QTRY_VERIFY(!button("Command1")->isDown());
+        QTest::qWait(20);
+        QVERIFY(dialogs->fileCalls.size() == 1);  // the choice before, none since
+    }
+
     void aRunWhoseThreadCannotBeMadeFailsWithAMessage() {
         TempDir dir;
         writeBytes(dir.file("plan.txt"), "plain");
