@@ -57,7 +57,9 @@ namespace {
 
 // What the file turned out to be, inside the command that looked at it.
 void actOnGivenFile(MainWindow& window, DialogService& dialogs, const QString& text, const GivenFile& given) {
-    auto refuse = [&](const QString& message) { dialogs.ShowMessage(&window, message, MessageStyle::OkOnly); };
+    auto refuse = [&](const QString& message) {
+        dialogs.ShowMessage(&window, message, MessageStyle::OkOnly);
+    };
     if (const auto refusal = notAFileText(text, given)) return refuse(*refusal);
     QString questionFile = text;
     if (given.kind == GivenKind::EncodedFile || given.kind == GivenKind::EncodedWithoutQuestionFile) {

@@ -10,8 +10,8 @@
 namespace anshou {
 
 enum class GivenKind {
-    Missing,                     // nothing there (or a part of the path is no folder)
-    Unreadable,                  // the look failed; error says why
+    Missing,     // nothing there (or a part of the path is no folder)
+    Unreadable,  // the look failed; error says why
     Folder,
     QuestionFile,                // a file named *.mon, in any case
     EncodedFile,                 // a file named *.qu1 with its question file beside it

@@ -59,7 +59,8 @@ public:
 
     // Messages shown since the last call, then forgets them.
     QList<MessageCall> takeMessages();
-    bool scriptConsumed() const { return files_.empty() && answers_.empty() && choices_.empty() && notices_.empty();
+    bool scriptConsumed() const {
+        return files_.empty() && answers_.empty() && choices_.empty() && notices_.empty();
     }
 
 private:

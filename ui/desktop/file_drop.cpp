@@ -124,8 +124,7 @@ void takeFileOnceLookedAt(QWidget* window, DialogService& dialogs, const QString
             if (!ended || !window) return;
             if (const auto refusal = notAFileText(path, *given))
                 dialogs.ShowMessage(window, *refusal, MessageStyle::OkOnly);
-            else
-                take(path);
+            else take(path);
         });
 }
 

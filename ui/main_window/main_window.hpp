@@ -62,7 +62,7 @@ private:
     void buildControls();
     // Drops and screen-reader names (main_window_desktop.cpp).
     void setUpDesktopIntegration();
-    void chooseFile();  // Command1
+    void chooseFile();                                        // Command1
     void addEntry();                                          // Command2
     void deleteEntry();                                       // Command3
     void encode();                                            // Command4

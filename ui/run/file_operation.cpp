@@ -138,7 +138,8 @@ QString obliterationLeftText(const QString& path, std::uint64_t done, std::uint6
                QStringLiteral("元の中身が一部残ることがあります。ファイルは削除されずに残ります。");
     return QStringLiteral("終了すると、") + file + QStringLiteral("は先頭から ") + runSizeText(done) +
            QStringLiteral("（") + QLocale().toString(static_cast<qulonglong>(done)) +
-           QStringLiteral(" バイト）まで 0 で上書きされ、残りの ") + runSizeText(total - std::min(done, total)) +
+           QStringLiteral(" バイト）まで 0 で上書きされ、残りの ") +
+           runSizeText(total - std::min(done, total)) +
            QStringLiteral("は元のままです。ファイルは削除されずに残ります。");
 }
 

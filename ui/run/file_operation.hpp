@@ -64,8 +64,8 @@ void startFileOperation(QWidget* window, DialogService& dialogs, std::function<v
 // The run under way, if any: the main window's close and the program's quit
 // hand it the windows to close once it has ended (stopping it where it can
 // stop). False when no run is under way.
-bool closeWhenRunEnds(const std::vector<QPointer<QWidget>>& windows, StopCause cause = StopCause::WindowClosed,
-                      RunEnvironment& environment = programRuns());
+bool closeWhenRunEnds(const std::vector<QPointer<QWidget>>& windows,
+                      StopCause cause = StopCause::WindowClosed, RunEnvironment& environment = programRuns());
 
 // The program's run moments (programRuns().timing), for tests that drive the clock.
 RunTiming& runTiming();

@@ -28,9 +28,9 @@ struct RunTiming {
 
 // Why a run is asked to end early; the offer to leave says which happened.
 enum class StopCause {
-    Cancelled,      // キャンセル or Escape
-    WindowClosed,   // a window's close box
-    ProgramQuits,   // SIGTERM, SIGHUP, the session ending
+    Cancelled,     // キャンセル or Escape
+    WindowClosed,  // a window's close box
+    ProgramQuits,  // SIGTERM, SIGHUP, the session ending
 };
 
 // A run as the registry sees it.

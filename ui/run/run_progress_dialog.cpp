@@ -139,8 +139,9 @@ QSize RunProgressDialog::sizeHint() const {
     const QSize cancel = button() ? button()->sizeHint() : QSize();
     const int height = m.top + text.height() + m.spacing + bar_->sizeHint().height() +
                        (button() ? m.spacing + cancel.height() : 0) + m.bottom;
-    return QSize(std::max({minimumWidth(), text.width() + m.left + m.right, cancel.width() + m.left + m.right}),
-                 height);
+    return QSize(
+        std::max({minimumWidth(), text.width() + m.left + m.right, cancel.width() + m.left + m.right}),
+        height);
 }
 
 void RunProgressDialog::resizeEvent(QResizeEvent*) {

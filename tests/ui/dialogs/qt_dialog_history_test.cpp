@@ -52,7 +52,8 @@ private slots:
         QVERIFY(!config.empty());
         // Left by another program: never read, never changed.
         fs::create_directories(config);
-        writeBytes(config / "QtProject.conf", "[FileDialog]\nhistory=file:///planted\nlastVisited=file:///planted\n");
+        writeBytes(config / "QtProject.conf",
+                   "[FileDialog]\nhistory=file:///planted\nlastVisited=file:///planted\n");
         const auto before = filesUnder(home);
 
         TempDir dir;
@@ -67,9 +68,11 @@ private slots:
             dialog.selectFile(folder + QStringLiteral("/plan.txt"));
             QMetaObject::invokeMethod(&dialog, "accept");
         });
-        QCOMPARE(service.ChooseFile(nullptr, QStringLiteral("全てのファイル|*.*"), QStringLiteral("ﾌｧｲﾙを選択")),
-                 folder + QStringLiteral("/plan.txt"));
-        QVERIFY2(!firstHistory.join(u'|').contains(QStringLiteral("planted")), qPrintable(firstHistory.join(u'|')));
+        QCOMPARE(
+            service.ChooseFile(nullptr, QStringLiteral("全てのファイル|*.*"), QStringLiteral("ﾌｧｲﾙを選択")),
+            folder + QStringLiteral("/plan.txt"));
+        QVERIFY2(!firstHistory.join(u'|').contains(QStringLiteral("planted")),
+                 qPrintable(firstHistory.join(u'|')));
         QCOMPARE(filesUnder(home), before);
 
         QStringList secondHistory;

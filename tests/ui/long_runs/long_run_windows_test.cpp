@@ -558,7 +558,8 @@ private slots:
         QTest::addColumn<QString>("zeroedSoFar");
         QTest::newRow("in the middle") << false << QStringLiteral(" バイト）まで 0 で上書きされ、残りの ");
         QTest::newRow("at the flush")
-            << true << QStringLiteral("は最後まで 0 で上書きしたものの、ディスクに書き込み終わっていないため");
+            << true
+            << QStringLiteral("は最後まで 0 で上書きしたものの、ディスクに書き込み終わっていないため");
     }
     void aStalledObliterationOffersToLeaveOnEachClose() {
         QFETCH(bool, atTheFlush);
@@ -604,13 +605,15 @@ private slots:
         QVERIFY(left);
         const auto shown = dialogs->takeMessages();
         QCOMPARE(shown.size(), 3);
-        const QString stalled = QStringLiteral("「victim.bin」のある装置が応答しないため、処理が終わりません。");
+        const QString stalled =
+            QStringLiteral("「victim.bin」のある装置が応答しないため、処理が終わりません。");
         QVERIFY2(shown[1].text.startsWith(QStringLiteral("ウィンドウを閉じようとしましたが、") + stalled),
                  qPrintable(shown[1].text));
         QVERIFY2(shown[2].text.startsWith(QStringLiteral("プログラムの終了を求められましたが、") + stalled),
                  qPrintable(shown[2].text));
         for (const auto& offer : {shown[1], shown[2]}) {
-            QVERIFY2(offer.text.contains(QStringLiteral("終了すると、「victim.bin」")), qPrintable(offer.text));
+            QVERIFY2(offer.text.contains(QStringLiteral("終了すると、「victim.bin」")),
+                     qPrintable(offer.text));
             QVERIFY2(offer.text.contains(zeroedSoFar), qPrintable(offer.text));
             QVERIFY(offer.text.contains(QStringLiteral("ファイルは削除されずに残ります。")));
             QCOMPARE(offer.style, MessageStyle::YesNoCritical);

@@ -459,9 +459,10 @@ private slots:
 
         auto shown = dialogs->takeMessages();
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].text, QStringLiteral("システムのスレッド数の上限に達しているため、「plan.txt」の処理を"
-                                               "始められませんでした。\nほかのプログラムを終了してから、"
-                                               "もう一度お試しください。"));
+        QCOMPARE(shown[0].text,
+                 QStringLiteral("システムのスレッド数の上限に達しているため、「plan.txt」の処理を"
+                                "始められませんでした。\nほかのプログラムを終了してから、"
+                                "もう一度お試しください。"));
         QVERIFY(!commandUnderWay());
         QCOMPARE(window->windowTitle(), QStringLiteral("暗証問題"));
         QVERIFY(!QFile::exists(dir.qfile(QStringLiteral("plan.txt.qu1"))));

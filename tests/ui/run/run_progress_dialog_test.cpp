@@ -64,9 +64,11 @@ private slots:
         QFETCH(bool, cancellable);
         QWidget window;
         const QString text = cancellable ? QStringLiteral("ファイルを暗証化しています。")
-                                         : QStringLiteral("ファイルをゼロで上書きしています。\n上書きしたデータは"
-                                                          "元に戻せないため、途中で止めることはできません。");
-        RunProgressDialog dialog(&window, QStringLiteral("題"), text, QStringLiteral("victim.bin"), cancellable);
+                                         : QStringLiteral(
+                                               "ファイルをゼロで上書きしています。\n上書きしたデータは"
+                                               "元に戻せないため、途中で止めることはできません。");
+        RunProgressDialog dialog(&window, QStringLiteral("題"), text, QStringLiteral("victim.bin"),
+                                 cancellable);
         dialog.setProgress(1 << 20, 8 << 20, false, QStringLiteral("残り約 3 秒"));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -75,21 +77,25 @@ private slots:
         QVERIFY(dialog.height() >= dialog.sizeHint().height());
         auto* label = dialog.findChild<QLabel*>();
         QVERIFY(label);
-        QVERIFY2(label->height() >= label->sizeHint().height(),
-                 qPrintable(QStringLiteral("label %1 < %2").arg(label->height()).arg(label->sizeHint().height())));
+        QVERIFY2(
+            label->height() >= label->sizeHint().height(),
+            qPrintable(QStringLiteral("label %1 < %2").arg(label->height()).arg(label->sizeHint().height())));
         // A margin above the text and a strip below the lowest control.
         QVERIFY(label->geometry().top() > 0);
         auto* bar = dialog.findChild<QProgressBar*>();
         QVERIFY(inside.contains(bar->geometry()));
-        QWidget* lowest = dialog.findChild<QPushButton*>() ? static_cast<QWidget*>(dialog.findChild<QPushButton*>())
-                                                           : static_cast<QWidget*>(bar);
-        QVERIFY2(lowest->geometry().bottom() < inside.bottom() - 2,
-                 qPrintable(QStringLiteral("%1 of %2").arg(lowest->geometry().bottom()).arg(inside.bottom())));
+        QWidget* lowest = dialog.findChild<QPushButton*>()
+                              ? static_cast<QWidget*>(dialog.findChild<QPushButton*>())
+                              : static_cast<QWidget*>(bar);
+        QVERIFY2(
+            lowest->geometry().bottom() < inside.bottom() - 2,
+            qPrintable(QStringLiteral("%1 of %2").arg(lowest->geometry().bottom()).arg(inside.bottom())));
         QVERIFY(bar->geometry().top() >= label->geometry().bottom());
         if (auto* button = dialog.findChild<QPushButton*>()) {
-            QVERIFY2(inside.contains(button->geometry()), qPrintable(QStringLiteral("button bottom %1, dialog %2")
-                                                                         .arg(button->geometry().bottom())
-                                                                         .arg(inside.bottom())));
+            QVERIFY2(inside.contains(button->geometry()),
+                     qPrintable(QStringLiteral("button bottom %1, dialog %2")
+                                    .arg(button->geometry().bottom())
+                                    .arg(inside.bottom())));
             QVERIFY(button->geometry().top() >= bar->geometry().bottom());
         }
     }

@@ -100,7 +100,8 @@ TEST(RunStateTest, TheRunsThatEndTheirWayReachEnded) {
         {"closed while it cannot stop", false, {E::Close, E::WorkEnd}},
         {"stalled, waited, ended", true, {E::Cancel, E::Stalled, E::Wait, E::WorkEnd}},
         {"ended with the offer up, then waited", false, {E::Close, E::Stalled, E::WorkEnd, E::Wait}},
-        {"waited, closed again, asked again, waited", false,
+        {"waited, closed again, asked again, waited",
+         false,
          {E::Close, E::Stalled, E::Wait, E::Close, E::Stalled, E::Wait, E::WorkEnd}},
     };
     for (const Walk& walk : walks) {
