@@ -37,6 +37,8 @@ public:
     // "問題ファイル読込" does, with the same rules and messages (nothing
     // while another command is under way).
     void loadQuestionFile(const QString& chosen);
+    // The same inside a command already under way (a drop's, the start-up file's).
+    void readQuestionFile(const QString& chosen);
 
 private:
     // What the steps of a restoration hand on to each other.
@@ -54,7 +56,6 @@ private:
         bool beside = false;
     };
 
-    void readQuestionFile(const QString& chosen);
     void checkBeforeRestoring(std::shared_ptr<RestorePlan> plan, const std::filesystem::path& questionFile);
     void askToReplace(std::shared_ptr<RestorePlan> plan);
     // Back to the first question, every answer kept, for the user to look over.
