@@ -21,7 +21,8 @@ void MainWindow::setUpDesktopIntegration() {
     // chosen; the path itself is its description (the tool tip).
     Label1->setAccessibleName(QStringLiteral("暗証化するファイル"));
 
-    acceptFileDrops(this, DroppedFileKind::AnyFile, [this](const QString& path) { takeChosenFile(path); });
+    acceptFileDrops(this, dialogs_, DroppedFileKind::AnyFile,
+                    [this](const QString& path) { takeFile(path); });
 }
 
 }  // namespace anshou

@@ -25,8 +25,8 @@ void RestoreWindow::setUpDesktopIntegration() {
     // In the room between the answer box and the buttons.
     auto* fullWidth = new FullWidthHint(Text1, this);
     placeInTwips(fullWidth, 120, 2190, 5535, 210);
-    acceptFileDrops(this, DroppedFileKind::QuestionFile,
-                    [this](const QString& path) { loadQuestionFile(path); });
+    acceptFileDrops(this, dialogs_, DroppedFileKind::QuestionFile,
+                    [this](const QString& path) { readQuestionFile(path); });
 }
 
 void RestoreWindow::describeAnswerBox() {
