@@ -59,6 +59,15 @@ public:
     // flushed) before it failed, where that counts.
     std::optional<std::uint64_t> bytesDone() const noexcept { return bytesDone_; }
     void setBytesDone(std::uint64_t bytes) noexcept { bytesDone_ = bytes; }
+    // An earlier file that a failure left under another name beside its
+    // output, since it could not be put back: where it is, and the name it
+    // belongs under.
+    struct Misplaced {
+        std::filesystem::path where;
+        std::filesystem::path belongs;
+    };
+    const std::optional<Misplaced>& misplaced() const noexcept { return misplaced_; }
+    void setMisplaced(Misplaced file) { misplaced_ = std::move(file); }
     // Set when a failure left two outputs split (see SplitPair).
     const std::optional<SplitPair>& splitPair() const noexcept { return splitPair_; }
     void setSplitPair(SplitPair split) { splitPair_ = std::move(split); }
@@ -73,6 +82,7 @@ private:
     std::vector<std::filesystem::path> leftBehind_;
     std::optional<std::uint64_t> bytesDone_;
     std::optional<SplitPair> splitPair_;
+    std::optional<Misplaced> misplaced_;
     std::size_t partialWrite_ = 0;
 };
 

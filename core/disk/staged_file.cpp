@@ -561,20 +561,20 @@ PairOutcome commitPair(StagedFile& first, StagedFile& last) {
     const bool hadEarlier = entryOf(dir, first.name_.c_str()).has_value();
     Aside aside;
     if (hadEarlier) aside = keepAside(dir, first.name_, first.output_);
-    // Undoes keepAside; false when the earlier file stays aside.
-    const auto putEarlierBack = [&] {
-        if (!aside.moved) return ::unlinkat(dir, aside.name.c_str(), 0) == 0;
-        return ::renameat(dir, aside.name.c_str(), dir, first.name_.c_str()) == 0;
-    };
-
     try {
         // On a file system that does not keep the order of changes to a
         // folder, the new names and the earlier file's second name must be
         // on the disk before an output changes.
         flushNames(dir, first.output_);
         first.rename();
-    } catch (...) {
-        if (hadEarlier) putEarlierBack();
+    } catch (FileError& error) {
+        // Undoes keepAside. A second name may stay (it names the same
+        // file); a moved file that cannot go back is the user's to move.
+        if (hadEarlier && !aside.moved) {
+            ::unlinkat(dir, aside.name.c_str(), 0);
+        } else if (hadEarlier && ::renameat(dir, aside.name.c_str(), dir, first.name_.c_str()) != 0) {
+            error.setMisplaced({folder.path() / aside.name, first.output_});
+        }
         throw;
     }
     try {

@@ -302,6 +302,30 @@ TEST(FailedRuns, AQuestionFileAndAnUndoThatBothFailKeepEveryFileAndSayWhere) {
     }
 }
 
+TEST(FailedRuns, AnEarlierEncodedFileMovedAsideThatCannotGoBackIsNamed) {
+    // Without hard links the earlier encoded file is moved aside; when the
+    // new one cannot take its place and the move cannot be undone either,
+    // the user must hear where the earlier one is.
+    EncodingFolder folder;
+    applyVariant(kVariants[1]);
+    calls::failRenamesOnto("plan.doc.qu1", EIO);
+    std::optional<FileError> failure;
+    try {
+        EncodeFile(folder.chosen, kNewEntries, keyOf(kNewKey));
+    } catch (const FileError& error) {
+        failure = error;
+    }
+    calls::reset();
+    ASSERT_TRUE(failure);
+    ASSERT_TRUE(failure->misplaced());
+    EXPECT_EQ(failure->misplaced()->belongs, folder.dir.file("plan.doc.qu1"));
+    EXPECT_TRUE(readBytes(failure->misplaced()->where) == folder.earlierEncoded());
+    EXPECT_EQ(readBytes(folder.dir.file("plan.doc.mon")), kEarlierQuestions);
+    EXPECT_EQ(
+        namesIn(folder.dir.path()),
+        (std::set<std::string>{"plan.doc", "plan.doc.mon", failure->misplaced()->where.filename().string()}));
+}
+
 // The changes to the folder in order, and where each kind first appears.
 struct FolderSteps {
     std::vector<std::string> changes = calls::folderChanges();

@@ -169,6 +169,10 @@ QString fileErrorText(const FileError& error) {
         text += u'\n' + QStringLiteral("先頭から ") + QString::number(*done) +
                 QStringLiteral(" バイト目までは 0 で上書きしました。");
     if (const auto& split = error.splitPair()) text += splitPairText(*split);
+    if (const auto& misplaced = error.misplaced())
+        text += u'\n' + QStringLiteral("以前のファイルは") + quoted(misplaced->where) +
+                QStringLiteral("にあります。元に戻せなかったため、名前を") +
+                quoted(misplaced->belongs.filename()) + QStringLiteral("に変えてください。");
     // A working file may hold a plain copy of a restored file: the user must
     // know where it is to delete it.
     if (!error.leftBehind().empty()) {
