@@ -42,7 +42,7 @@ attach() {
 }
 
 image="$work/disk.img"
-truncate -s $((size_mib * 4 + 256))M "$image"
+truncate -s $((size_mib * 5 + 256))M "$image"
 mkfs.ext4 -q -F "$image"
 attach "$image" "$work/disk"
 
@@ -72,6 +72,18 @@ check() {
         shift 2
     done
 }
+
+# The control: a copy that was never flushed must be caught as not whole,
+# else the images cannot tell anything here (a disk that writes at once).
+cp "$work/disk/plan.doc" "$work/disk/unflushed.doc"
+cp --sparse=always "$image" "$work/copy-control.img"
+attach "$work/copy-control.img" "$work/after-control"
+if cmp -s "$work/after-control/unflushed.doc" "$work/expected.doc"; then
+    echo "skipped: an unflushed copy survived the crash image too, so the images show nothing here" >&2
+    exit 77
+fi
+echo "control: an unflushed copy is not whole on the crash image, as it should not be"
+rm "$work/disk/unflushed.doc"
 
 "$bench" --only encode "$work/disk/plan.doc" >/dev/null
 check encode plan.doc.qu1 "$work/expected.qu1"
