@@ -80,15 +80,9 @@ public:
     void written() {
         {
             std::lock_guard lock(mutex_);
-            bytesWritten_ += lengths_[written_ % kBlocks];
             ++written_;
         }
         changed_.notify_all();
-    }
-    // Reading side: how many bytes the writing side has written so far.
-    std::uint64_t bytesWritten() {
-        std::lock_guard lock(mutex_);
-        return bytesWritten_;
     }
 
     void fail(std::exception_ptr error) {
@@ -111,7 +105,6 @@ private:
     std::condition_variable changed_;
     std::uint64_t filled_ = 0;   // blocks handed over by the reading side
     std::uint64_t written_ = 0;  // blocks the writing side has written
-    std::uint64_t bytesWritten_ = 0;
     bool finished_ = false;
     std::exception_ptr failure_;
 };
@@ -125,11 +118,19 @@ private:
 // system calls per block.
 constexpr std::size_t kWriteSize = 64 * 1024;
 
+// The disk is kept writing alongside (WritebackPacer), so that the final
+// flush does not find the whole file still in memory.
 void writeBlocks(BlockRing& ring, File& destination) {
     try {
+        WritebackPacer writeback(destination);
+        std::uint64_t written = 0;
         while (auto block = ring.fullBlock()) {
-            for (std::size_t offset = 0; offset < block->size(); offset += kWriteSize)
-                destination.write(block->subspan(offset, std::min(kWriteSize, block->size() - offset)));
+            for (std::size_t offset = 0; offset < block->size(); offset += kWriteSize) {
+                const std::size_t count = std::min(kWriteSize, block->size() - offset);
+                destination.write(block->subspan(offset, count));
+                written += count;
+                writeback.wrote(written);
+            }
             ring.written();
         }
     } catch (...) {
@@ -188,16 +189,10 @@ void TransformFile(File& source, File& destination, const AnswerKey& key, const 
     const auto expected = static_cast<std::uint64_t>(std::max<std::int64_t>(source.size(), 0));
     std::thread writer(writeBlocks, std::ref(ring), std::ref(destination));
     try {
-        // The disk is kept writing alongside (WritebackPacer), so that the
-        // final flush does not find the whole file still in memory. Paced
-        // from the reading side, which has time to spare while the writing
-        // side copies into the page cache.
-        WritebackPacer writeback(destination);
         std::size_t phase = 0;
         std::uint64_t done = 0;
         while (auto block = ring.emptyBlock()) {
             control.checkStop();
-            writeback.wrote(ring.bytesWritten());
             const std::size_t length = source.read(*block);
             if (length == 0) break;
             phase = pattern.apply(block->first(length), phase);
