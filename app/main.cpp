@@ -64,9 +64,10 @@ int main(int argc, char** argv) {
     // to reinstall; say what is really missing instead. A platform chosen by
     // hand (offscreen, say) needs no display.
     if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("QT_QPA_PLATFORM")) {
-        std::fputs("anshou: デスクトップのセッションが必要です（DISPLAY も WAYLAND_DISPLAY も設定されていません）。\n"
-                   "anshou: needs a desktop session (neither DISPLAY nor WAYLAND_DISPLAY is set).\n",
-                   stderr);
+        std::fputs(
+            "anshou: デスクトップのセッションが必要です（DISPLAY も WAYLAND_DISPLAY も設定されていません）。\n"
+            "anshou: needs a desktop session (neither DISPLAY nor WAYLAND_DISPLAY is set).\n",
+            stderr);
         return 1;
     }
     // The arguments are files from a file manager, kept as their bytes. Qt
@@ -96,9 +97,8 @@ int main(int argc, char** argv) {
     anshou::installEnterPressesButtons(app);
 
     anshou::QtDialogService dialogs;
-    anshou::MainWindow window(
-        dialogs, {[&dialogs] { return new anshou::RestoreWindow(dialogs); },
-                  [&dialogs] { return new anshou::CompareWindow(dialogs); }});
+    anshou::MainWindow window(dialogs, {[&dialogs] { return new anshou::RestoreWindow(dialogs); },
+                                        [&dialogs] { return new anshou::CompareWindow(dialogs); }});
     quitOnTermSignal(window);
 #if QT_CONFIG(sessionmanager)
     // The session ending with a run under way: the run stops where it may and

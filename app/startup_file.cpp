@@ -30,9 +30,11 @@ QString severalFilesText(const std::vector<std::string>& arguments) {
     // One counter for every number in the message: 件 reads right at any count.
     QString text = QStringLiteral("開けるファイルは1件だけです。次の") + QString::number(arguments.size()) +
                    QStringLiteral("件が渡されました：");
-    for (std::size_t i = 0; i < arguments.size() && i < kNamesListed; ++i) text += u'\n' + quoted(arguments[i]);
+    for (std::size_t i = 0; i < arguments.size() && i < kNamesListed; ++i)
+        text += u'\n' + quoted(arguments[i]);
     if (arguments.size() > kNamesListed)
-        text += QStringLiteral("\nほか") + QString::number(arguments.size() - kNamesListed) + QStringLiteral("件");
+        text += QStringLiteral("\nほか") + QString::number(arguments.size() - kNamesListed) +
+                QStringLiteral("件");
     return text;
 }
 
@@ -101,7 +103,8 @@ void openStartupFiles(MainWindow& window, DialogService& dialogs, const std::vec
             return refuse(QStringLiteral("ファイル「") + text + QStringLiteral("」が見つかりません。"));
         return refuse(fileErrorText(FileError(FileOp::Inspect, path, code)));
     }
-    if (std::filesystem::is_directory(status)) return refuse(fileErrorText(FileError(FileOp::Open, path, EISDIR)));
+    if (std::filesystem::is_directory(status))
+        return refuse(fileErrorText(FileError(FileOp::Open, path, EISDIR)));
 
     QString questionFile = text;
     if (isEncodedFileName(text)) {
@@ -111,15 +114,18 @@ void openStartupFiles(MainWindow& window, DialogService& dialogs, const std::vec
         if (!foundText) {
             QString expected = text;
             expected.chop(4);
-            return refuse(QStringLiteral("暗証化ファイル「") + text + QStringLiteral("」の問題ファイル「") + expected +
-                          QStringLiteral(".mon」が見つかりません。暗証化ファイルは、同じフォルダーにある問題ファイルで復元します。"));
+            return refuse(
+                QStringLiteral("暗証化ファイル「") + text + QStringLiteral("」の問題ファイル「") + expected +
+                QStringLiteral(
+                    ".mon」が見つかりません。暗証化ファイルは、同じフォルダーにある問題ファイルで復元します。"));
         }
         questionFile = *foundText;
     } else if (!isQuestionFileName(text)) {
         window.takeChosenFile(text);
         return;
     }
-    if (auto* restore = qobject_cast<RestoreWindow*>(window.openRestoreWindow())) restore->loadQuestionFile(questionFile);
+    if (auto* restore = qobject_cast<RestoreWindow*>(window.openRestoreWindow()))
+        restore->loadQuestionFile(questionFile);
 }
 
 namespace {
@@ -148,7 +154,8 @@ private:
 
 }  // namespace
 
-void openStartupFilesOnceShown(MainWindow& window, DialogService& dialogs, std::vector<std::string> arguments) {
+void openStartupFilesOnceShown(MainWindow& window, DialogService& dialogs,
+                               std::vector<std::string> arguments) {
     if (arguments.empty()) return;
     window.winId();  // the window's QWindow, made now if it is not yet
     new OnceExposed(window.windowHandle(), [&window, &dialogs, arguments = std::move(arguments)] {

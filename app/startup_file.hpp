@@ -24,7 +24,8 @@ void openStartupFiles(MainWindow& window, DialogService& dialogs, const std::vec
 // The same, once the window is on the screen: until the window manager has
 // placed it, the window stands at the screen's top left corner as far as Qt
 // knows, and a message or window opened over it would go there.
-void openStartupFilesOnceShown(MainWindow& window, DialogService& dialogs, std::vector<std::string> arguments);
+void openStartupFilesOnceShown(MainWindow& window, DialogService& dialogs,
+                               std::vector<std::string> arguments);
 
 // The absolute form of a path given relative to the working folder, without
 // "." parts and doubled slashes; ".." is kept, since a link may stand before it.

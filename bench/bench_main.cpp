@@ -119,9 +119,9 @@ struct Files {
 // restored.bin is restored from restored.bin.qu1 (the input) under the
 // questions of restored.bin.mon.
 Files filesIn(const fs::path& folder) {
-    return {folder / "source.bin",   folder / "twin.bin",         folder / "source.bin.qu1",
-            folder / "source.bin.mon", folder / "restored.bin.qu1", folder / "restored.bin",
-            folder / "restored.bin.mon", folder / "copy.bin",     folder / "victim.bin"};
+    return {folder / "source.bin",       folder / "twin.bin",         folder / "source.bin.qu1",
+            folder / "source.bin.mon",   folder / "restored.bin.qu1", folder / "restored.bin",
+            folder / "restored.bin.mon", folder / "copy.bin",         folder / "victim.bin"};
 }
 
 // The source, an identical twin for the comparison and an encoded file for
@@ -153,7 +153,8 @@ void makeSparseVictim(const fs::path& file, std::int64_t size) {
     bench::removeIfPresent(file);
     File out = File::open(file, File::Mode::ReadWriteCreate);
     const std::string data(static_cast<std::size_t>(kMiB), 'S');
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data.data()),
+                                              data.size());
     out.write(bytes);
     if (::ftruncate(out.descriptor(), size) != 0 || ::lseek(out.descriptor(), size - kMiB, SEEK_SET) < 0)
         throw std::runtime_error("cannot make the sparse file");
@@ -174,7 +175,8 @@ std::vector<bench::Row> rowsFor(const Files& f, std::int64_t size) {
     };
     const auto freshVictim = [f] { bench::copyToDisk(f.source, f.victim); };
     return {
-        {"encode: file to .qu1 + .mon", ours({"encode", f.source}),
+        {"encode: file to .qu1 + .mon",
+         ours({"encode", f.source}),
          {{"cp", f.source, f.copy}, {"sync", f.copy}},
          [f] {
              bench::removeIfPresent(f.encoded);
@@ -183,7 +185,8 @@ std::vector<bench::Row> rowsFor(const Files& f, std::int64_t size) {
              bench::warmCache(f.source);
          },
          1.00},
-        {"restore: .qu1 to file", ours({"restore", f.restoredQuestions}),
+        {"restore: .qu1 to file",
+         ours({"restore", f.restoredQuestions}),
          {{"cp", f.encodedInput, f.copy}, {"sync", f.copy}},
          [f] {
              bench::removeIfPresent(f.restored);
@@ -191,28 +194,39 @@ std::vector<bench::Row> rowsFor(const Files& f, std::int64_t size) {
              bench::warmCache(f.encodedInput);
          },
          1.00},
-        {"compare: identical files", ours({"compare", f.source, f.twin}), {{"cmp", f.source, f.twin}},
+        {"compare: identical files",
+         ours({"compare", f.source, f.twin}),
+         {{"cmp", f.source, f.twin}},
          [f] {
              bench::warmCache(f.source);
              bench::warmCache(f.twin);
          },
          0.50},
         // The cost of progress and stop checks: the same transform without them.
-        {"encode: reporter on / off", ours({"transform", f.source, f.encoded}),
+        {"encode: reporter on / off",
+         ours({"transform", f.source, f.encoded}),
          {ours({"transform-unwatched", f.source, f.encoded})},
          [f] {
              bench::removeIfPresent(f.encoded);
              bench::warmCache(f.source);
          },
          std::nullopt},
-        {"obliterate vs dd + rm", ours({"obliterate", f.victim}),
-         {ddZeros(f.victim, size), {"rm", f.victim}}, freshVictim, 1.00},
-        {"obliterate vs shred", ours({"obliterate", f.victim}), {{"shred", "-n", "0", "-z", "-u", f.victim}},
-         freshVictim, std::nullopt},
+        {"obliterate vs dd + rm",
+         ours({"obliterate", f.victim}),
+         {ddZeros(f.victim, size), {"rm", f.victim}},
+         freshVictim,
+         1.00},
+        {"obliterate vs shred",
+         ours({"obliterate", f.victim}),
+         {{"shred", "-n", "0", "-z", "-u", f.victim}},
+         freshVictim,
+         std::nullopt},
         // Only the data is overwritten; shred writes zeros over the holes too.
-        {"obliterate sparse vs shred", ours({"obliterate", f.sparseVictim()}),
+        {"obliterate sparse vs shred",
+         ours({"obliterate", f.sparseVictim()}),
          {{"shred", "-n", "0", "-z", "-u", f.sparseVictim()}},
-         [f, size] { makeSparseVictim(f.sparseVictim(), size); }, std::nullopt},
+         [f, size] { makeSparseVictim(f.sparseVictim(), size); },
+         std::nullopt},
     };
 }
 
@@ -257,7 +271,8 @@ int run(const Options& options) {
     const auto smallRows = rowsFor(small, kSmallSize);
     const auto rows = rowsFor(full, options.size);
     auto results = bench::runRows(rows, options.rounds);
-    for (std::size_t i = 0; i < rows.size(); ++i) results[i].smallPeakKiB = bench::peakKiBOfOneRun(smallRows[i]);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        results[i].smallPeakKiB = bench::peakKiBOfOneRun(smallRows[i]);
 
     bench::runProgram(rows[1].ours);
     const bool restoredOk = bench::sameContents(full.source, full.restored);

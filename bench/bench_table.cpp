@@ -38,7 +38,8 @@ Timing summarise(std::vector<double> samples) {
 std::string joined(const Command& words) {
     std::string line;
     for (const auto& word : words) {
-        const std::string shown = line.empty() && word.starts_with('/') ? word.substr(word.rfind('/') + 1) : word;
+        const std::string shown =
+            line.empty() && word.starts_with('/') ? word.substr(word.rfind('/') + 1) : word;
         line += (line.empty() ? "" : " ") + shown;
     }
     return line;
@@ -165,7 +166,8 @@ void printTable(std::ostream& out, const std::vector<RowResult>& results, int ro
     const auto cell = [&out](const std::string& text, std::size_t width) {
         out << std::left << std::setw(static_cast<int>(width)) << text << "  ";
     };
-    out << "median of " << rounds << " rounds (fastest-slowest); ratio: median of the per-round ratios ours/theirs"
+    out << "median of " << rounds
+        << " rounds (fastest-slowest); ratio: median of the per-round ratios ours/theirs"
         << " (lowest-highest); of medians: ours/theirs of the two medians\n";
     cell("what", nameWidth);
     cell("ours", timeWidth);
@@ -181,7 +183,8 @@ void printTable(std::ostream& out, const std::vector<RowResult>& results, int ro
         // Judged as printed, so that 1.10 against a goal of 1.10 reads as met.
         const double ratio = std::round(r.ratio.median * 100) / 100;
         char ratioText[48], ofMediansText[16], goalText[16];
-        std::snprintf(ratioText, sizeof ratioText, "%.2f (%.2f-%.2f)", ratio, r.ratio.fastest, r.ratio.slowest);
+        std::snprintf(ratioText, sizeof ratioText, "%.2f (%.2f-%.2f)", ratio, r.ratio.fastest,
+                      r.ratio.slowest);
         std::snprintf(ofMediansText, sizeof ofMediansText, "%.2f", r.ours.median / r.theirs.median);
         if (r.row->goal) std::snprintf(goalText, sizeof goalText, "<= %.2f", *r.row->goal);
         else std::snprintf(goalText, sizeof goalText, "-");

@@ -29,7 +29,8 @@ std::string fileSystemOf(const std::filesystem::path& folder) {
     const std::string path = std::filesystem::canonical(folder).string();
     std::ifstream mounts("/proc/self/mounts");
     std::string best, result = "?";
-    for (std::string device, point, type, rest; mounts >> device >> point >> type && std::getline(mounts, rest);) {
+    for (std::string device, point, type, rest;
+         mounts >> device >> point >> type && std::getline(mounts, rest);) {
         const bool holds = path.rfind(point, 0) == 0 &&
                            (point == "/" || path.size() == point.size() || path[point.size()] == '/');
         if (holds && point.size() >= best.size()) {

@@ -48,8 +48,13 @@ void writeEncoded(const fs::path& path, const anshou::AnswerKey& key, bool tarMa
     std::ofstream out(path, std::ios::binary);
     std::size_t phase = 0;
     for (int i = 0; i < 256; ++i) {
-        for (std::size_t b = 0; b < block.size(); ++b) block[b] = static_cast<std::uint8_t>("旅行の記録\n"[b % 16]);
-        if (i == 0 && tarMagic) std::memcpy(block.data() + 257, "ustar\0" "00", 8);
+        for (std::size_t b = 0; b < block.size(); ++b)
+            block[b] = static_cast<std::uint8_t>("旅行の記録\n"[b % 16]);
+        if (i == 0 && tarMagic)
+            std::memcpy(block.data() + 257,
+                        "ustar\0"
+                        "00",
+                        8);
         phase = anshou::transformBlock(block, key, phase);
         out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
     }

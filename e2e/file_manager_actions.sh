@@ -70,7 +70,7 @@ _fm_choose_action_for() {
     local menu=$E2E_FOUND place
     e2e_wait 20 "the menu's entry with the program's icon" _fm_has_icon "$menu"
     read -r -a place <<<"$(_fm_icon_in "$menu")"
-    # The picture for the README: the file manager with its menu open.
+    # The picture for the manual: the file manager with its menu open.
     local r
     read -r -a r < <(e2e_frame_of "$menu")
     timeout 20 import -silent -window root -crop \

@@ -63,7 +63,8 @@ bool same(const std::vector<std::u16string>& a, const std::vector<std::u16string
 void checkQuestionFile(std::string_view fileBytes) {
     const auto chosen = scratchDir() / "chosen";
     const auto questionFile = questionFilePathFor(chosen);
-    writeScratchFile(questionFile, {reinterpret_cast<const std::uint8_t*>(fileBytes.data()), fileBytes.size()});
+    writeScratchFile(questionFile,
+                     {reinterpret_cast<const std::uint8_t*>(fileBytes.data()), fileBytes.size()});
 
     const std::vector<std::u16string> questions = ReadQuestionFile(questionFile);
     const std::vector<std::string_view> lines = linesOf(fileBytes);

@@ -39,6 +39,8 @@ sanitized_ctest() {
 }
 
 all_steps() {
+    # Cheap and needs nothing installed, so first.
+    step "documentation links" bash "$root/scripts/check-doc-links.sh"
     step "packages" anshou_install_packages "${ANSHOU_BUILD_PACKAGES[@]}" "${ANSHOU_TEST_PACKAGES[@]}"
     step "home listing" --after packages list_home
     step "build" --after packages build "$root/out/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -22,8 +22,7 @@ constexpr std::size_t kPatternRun = 16 * 1024;
 
 // XORs count bytes of pattern into bytes. The inner loop has a constant trip
 // count, which GCC vectorises at -O2; the tail is done byte by byte.
-void xorBytes(std::uint8_t* __restrict bytes, const std::uint8_t* __restrict pattern,
-              std::size_t count) {
+void xorBytes(std::uint8_t* __restrict bytes, const std::uint8_t* __restrict pattern, std::size_t count) {
     constexpr std::size_t kWidth = 64;
     std::size_t i = 0;
     for (; i + kWidth <= count; i += kWidth) {
@@ -171,8 +170,7 @@ File RecreateEmpty(const std::filesystem::path& path) {
     return file;
 }
 
-void TransformFile(File& source, File& destination, const AnswerKey& key,
-                   const RunControl& control) {
+void TransformFile(File& source, File& destination, const AnswerKey& key, const RunControl& control) {
     // Only advice: a larger read-ahead when the source is not in the cache.
     ::posix_fadvise(source.descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
     const KeyPattern pattern(key);

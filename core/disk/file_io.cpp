@@ -14,8 +14,9 @@ namespace {
 std::string describe(FileOp op, const std::filesystem::path& path, int errorCode) {
     if (op == FileOp::Changed) return path.string() + " changed while it was read";
     if (op == FileOp::InPlaceUnconfirmed)
-        return path.string() + " is in place, but could not be confirmed on disk: " + std::strerror(errorCode);
-    static const char* const names[] = {"open", "create", "read", "write", "sync",
+        return path.string() +
+               " is in place, but could not be confirmed on disk: " + std::strerror(errorCode);
+    static const char* const names[] = {"open",  "create", "read",   "write",  "sync",
                                         "close", "delete", "rename", "inspect"};
     return std::string("cannot ") + names[static_cast<int>(op)] + " " + path.string() + ": " +
            std::strerror(errorCode);
@@ -33,15 +34,21 @@ File File::open(const std::filesystem::path& path, Mode mode) {
     int flags = O_CLOEXEC;
     FileOp op = FileOp::Open;
     switch (mode) {
-    // A named pipe would hold the open until a writer comes, perhaps never.
-    case Mode::Read: flags |= O_RDONLY | O_NONBLOCK; break;
-    case Mode::ReadWriteCreate: flags |= O_RDWR | O_CREAT; break;
-    case Mode::CreateNew:
-        flags |= O_WRONLY | O_CREAT | O_EXCL;
-        op = FileOp::Create;
-        break;
-    // A device may wait in open; what is opened is checked before any use.
-    case Mode::ReadWriteExistingNoFollow: flags |= O_RDWR | O_NOFOLLOW | O_NONBLOCK; break;
+        // A named pipe would hold the open until a writer comes, perhaps never.
+        case Mode::Read:
+            flags |= O_RDONLY | O_NONBLOCK;
+            break;
+        case Mode::ReadWriteCreate:
+            flags |= O_RDWR | O_CREAT;
+            break;
+        case Mode::CreateNew:
+            flags |= O_WRONLY | O_CREAT | O_EXCL;
+            op = FileOp::Create;
+            break;
+        // A device may wait in open; what is opened is checked before any use.
+        case Mode::ReadWriteExistingNoFollow:
+            flags |= O_RDWR | O_NOFOLLOW | O_NONBLOCK;
+            break;
     }
     int fd;
     do {
@@ -51,7 +58,7 @@ File File::open(const std::filesystem::path& path, Mode mode) {
     File file(fd, path);
     // Reads wait for data as usual; only the open must not.
     if (flags & O_NONBLOCK) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) throw FileError(FileOp::Inspect, path, errno);
     // A directory opens for reading on POSIX; it is never a file we can use.
     if (S_ISDIR(st.st_mode)) throw FileError(op, path, EISDIR);
@@ -78,27 +85,25 @@ File::~File() {
 }
 
 std::int64_t File::size() const {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd_, &st) != 0) throw FileError(FileOp::Inspect, path_, errno);
     return static_cast<std::int64_t>(st.st_size);
 }
 
 FileStamp File::stamp() const {
     const struct stat st = status();
-    return {static_cast<std::int64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
-            st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+    return {static_cast<std::int64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec,
+            st.st_ctim.tv_nsec};
 }
 
 void File::checkUnchangedSince(const FileStamp& before) const {
     if (!(stamp() == before)) throw FileError(FileOp::Changed, path_, 0);
 }
 
-bool File::isRegularFile() const {
-    return S_ISREG(status().st_mode);
-}
+bool File::isRegularFile() const { return S_ISREG(status().st_mode); }
 
 struct stat File::status() const {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd_, &st) != 0) throw FileError(FileOp::Inspect, path_, errno);
     return st;
 }

@@ -15,7 +15,15 @@
 namespace anshou {
 
 enum class FileOp {
-    Open, Create, Read, Write, Sync, Close, Delete, Rename, Inspect,
+    Open,
+    Create,
+    Read,
+    Write,
+    Sync,
+    Close,
+    Delete,
+    Rename,
+    Inspect,
     // The file changed (size, modification or change time) while it was read:
     // what was made of it matches no version of it. errorCode() is 0.
     Changed,
@@ -83,7 +91,9 @@ public:
     File() = default;
     static File open(const std::filesystem::path& path, Mode mode);
     // Takes over an open descriptor; errors name nameForErrors.
-    static File adopt(int fd, std::filesystem::path nameForErrors) { return File(fd, std::move(nameForErrors)); }
+    static File adopt(int fd, std::filesystem::path nameForErrors) {
+        return File(fd, std::move(nameForErrors));
+    }
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;

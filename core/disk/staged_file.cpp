@@ -63,7 +63,7 @@ constexpr char kDefaultAcl[] = "system.posix_acl_default";
 // The entry at fd, or at name inside the folder fd without following a
 // link; errno on failure.
 std::optional<PathEntry> entryOf(int fd, const char* name) {
-    struct statx st{};
+    struct statx st {};
     const int flags = name[0] == '\0' ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW;
     if (::statx(fd, name, flags, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) return std::nullopt;
     PathEntry entry{true, makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino,
@@ -91,15 +91,15 @@ Found inspect(const StagedFolder& folder, const std::string& name, const fs::pat
     // may rename over it; write permission on the file is not enough, and
     // without this look the first of two renames would pass and the second
     // fail.
-    struct stat dir{};
-    struct stat own{};
+    struct stat dir {};
+    struct stat own {};
     if (::fstat(folder.fd(), &dir) == 0 && (dir.st_mode & S_ISVTX) && ::geteuid() != 0 &&
-        ::geteuid() != dir.st_uid &&
-        ::fstatat(folder.fd(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 && own.st_uid != ::geteuid())
+        ::geteuid() != dir.st_uid && ::fstatat(folder.fd(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 &&
+        own.st_uid != ::geteuid())
         throw FileError(FileOp::Rename, output, EPERM);
     const Found found{*entry, std::nullopt};
     // What the user sees under the name: the file a link leads to.
-    struct stat seen{};
+    struct stat seen {};
     if (::fstatat(folder.fd(), name.c_str(), &seen, 0) != 0) {
         // A dangling link (or a loop of links) guards no file.
         if (entry->type == S_IFLNK && (errno == ENOENT || errno == ELOOP || errno == ENOTDIR)) return found;
@@ -179,7 +179,8 @@ std::vector<std::pair<std::string, std::string>> userAttributesAt(const std::str
         const std::string attribute(names.c_str() + at);
         at += attribute.size() + 1;
         if (attribute.rfind("user.", 0) != 0) continue;
-        if (auto value = attributeAt(path, attribute.c_str())) attributes.emplace_back(attribute, std::move(*value));
+        if (auto value = attributeAt(path, attribute.c_str()))
+            attributes.emplace_back(attribute, std::move(*value));
     }
     return attributes;
 }
@@ -209,8 +210,8 @@ std::optional<std::string> inheritedAcl(std::string acl) {
 // Errors that say the file system keeps no such thing, or will not let
 // this user set it: the new file goes without.
 bool refusedByFileSystem(int error) {
-    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS ||
-           error == EINVAL || error == EACCES || error == ENODATA;
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL ||
+           error == EACCES || error == ENODATA;
 }
 
 // Renames only when nothing stands at the output, atomically where the file
@@ -224,7 +225,7 @@ int renameIfNothingThere(int dir, const std::string& from, const std::string& to
         return 0;
     }
     if (errno == EEXIST) return -1;
-    struct stat st{};
+    struct stat st {};
     if (::fstatat(dir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST;
         return -1;
@@ -347,9 +348,7 @@ StagedFile StagedFile::make(std::shared_ptr<const StagedFolder> folder, const fs
     return staged;
 }
 
-StagedFile::~StagedFile() {
-    discard();
-}
+StagedFile::~StagedFile() { discard(); }
 
 fs::path StagedFile::workingPath() const {
     return working_.empty() || !folder_ ? fs::path() : folder_->path() / working_;
@@ -373,9 +372,7 @@ std::optional<fs::path> StagedFile::discard() noexcept {
     }
 }
 
-void StagedFile::finish() {
-    file_.sync();
-}
+void StagedFile::finish() { file_.sync(); }
 
 void StagedFile::checkStillReplaceable() const {
     const Found found = inspect(*folder_, name_, output_);
@@ -550,7 +547,8 @@ std::vector<fs::path> interruptedWritesBeside(const fs::path& output) {
     std::vector<fs::path> found;
     const std::string name = output.filename().string();
     std::error_code error;
-    for (fs::directory_iterator it(parentDirectory(output), error), end; !error && it != end; it.increment(error)) {
+    for (fs::directory_iterator it(parentDirectory(output), error), end; !error && it != end;
+         it.increment(error)) {
         const std::string other = it->path().filename().string();
         for (const char* infix : {kWorkingInfix, kEarlierInfix})
             if (other.rfind(name + infix, 0) == 0) found.push_back(it->path());

@@ -71,8 +71,8 @@ class StagedFile {
 public:
     // What the rename may replace at the output.
     enum class Replace {
-        Anything,     // whatever stands there once the rules allow it
-        OnlyAgreed,   // only the entry given (or nothing, if it is gone)
+        Anything,    // whatever stands there once the rules allow it
+        OnlyAgreed,  // only the entry given (or nothing, if it is gone)
     };
 
     // Checks the output and creates the working file beside it, open for
@@ -119,13 +119,13 @@ public:
 
 private:
     friend void commitPair(StagedFile& first, StagedFile& last);
-    StagedFile(std::shared_ptr<const StagedFolder> folder, std::filesystem::path output,
-               Replace replace, PathEntry agreed);
+    StagedFile(std::shared_ptr<const StagedFolder> folder, std::filesystem::path output, Replace replace,
+               PathEntry agreed);
     static StagedFile make(std::shared_ptr<const StagedFolder> folder, const std::filesystem::path& output,
                            Replace replace, const PathEntry& agreed);
-    void giveName();    // links an unnamed working file under a working name
-    void rename();      // the working name over the output
-    void settle();      // final mode and attributes, then fsync
+    void giveName();  // links an unnamed working file under a working name
+    void rename();    // the working name over the output
+    void settle();    // final mode and attributes, then fsync
 
     std::shared_ptr<const StagedFolder> folder_;
     std::filesystem::path output_;
@@ -133,11 +133,11 @@ private:
     std::string working_;   // the working file's name; empty while unnamed or once in place
     bool unnamed_ = false;  // made with O_TMPFILE and not yet linked
     bool inPlace_ = false;
-    PathEntry made_;        // the working file this run created
+    PathEntry made_;  // the working file this run created
     File file_;
     Replace replace_;
     PathEntry agreed_;
-    struct Guards;          // what the new file takes over once in place
+    struct Guards;  // what the new file takes over once in place
     std::shared_ptr<const Guards> guards_;
 };
 

@@ -75,8 +75,7 @@ public:
 
     // Adds the differences of one slice whose first byte sits at position
     // first; stops at the limit.
-    void scan(const std::uint8_t* a, const std::uint8_t* b, std::size_t count,
-              std::int64_t first) {
+    void scan(const std::uint8_t* a, const std::uint8_t* b, std::size_t count, std::int64_t first) {
         for (std::size_t i = 0; i < count && !full(); ++i) {
             if (a[i] != b[i]) add(first + static_cast<std::int64_t>(i), a[i], b[i]);
         }
@@ -134,8 +133,7 @@ std::u16string sixDigitPosition(std::int64_t position) {
 }
 
 std::vector<std::u16string> CompareFiles(const std::filesystem::path& first,
-                                         const std::filesystem::path& second,
-                                         const RunControl& control) {
+                                         const std::filesystem::path& second, const RunControl& control) {
     Side one(first);
     Side two(second);
     const std::int64_t expected = std::max(one.expectedLength(), two.expectedLength());
@@ -171,9 +169,9 @@ std::vector<std::u16string> CompareFiles(const std::filesystem::path& first,
     one.close();
     two.close();
     const char16_t* changedLine = firstChanged && secondChanged ? kBothChangedLine
-                                  : firstChanged               ? kFirstChangedLine
-                                  : secondChanged              ? kSecondChangedLine
-                                                               : nullptr;
+                                  : firstChanged                ? kFirstChangedLine
+                                  : secondChanged               ? kSecondChangedLine
+                                                                : nullptr;
     return std::move(list).finish(stopped, changedLine);
 }
 

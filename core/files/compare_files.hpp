@@ -16,15 +16,19 @@ namespace anshou {
 inline constexpr int kMaxDifferenceLines = 999;
 
 // The last line of a comparison that was stopped before its end.
-inline constexpr char16_t kStoppedLine[] = u"照合を中止しました。ここまでに見つかった違いだけを表示しています。";
+inline constexpr char16_t kStoppedLine[] =
+    u"照合を中止しました。ここまでに見つかった違いだけを表示しています。";
 
 // The last line of a comparison during which file 1 or file 2 (or both)
 // changed: its length, modification or change time at the end differ from
 // those at the start. It follows the difference lines found, instead of the
 // summing-up line: they may belong to no single version of the file.
-inline constexpr char16_t kFirstChangedLine[] = u"照合の間にファイル①が変更されました。ここまでに見つかった違いだけを表示しています。";
-inline constexpr char16_t kSecondChangedLine[] = u"照合の間にファイル②が変更されました。ここまでに見つかった違いだけを表示しています。";
-inline constexpr char16_t kBothChangedLine[] = u"照合の間にファイル①とファイル②が変更されました。ここまでに見つかった違いだけを表示しています。";
+inline constexpr char16_t kFirstChangedLine[] =
+    u"照合の間にファイル①が変更されました。ここまでに見つかった違いだけを表示しています。";
+inline constexpr char16_t kSecondChangedLine[] =
+    u"照合の間にファイル②が変更されました。ここまでに見つかった違いだけを表示しています。";
+inline constexpr char16_t kBothChangedLine[] =
+    u"照合の間にファイル①とファイル②が変更されました。ここまでに見つかった違いだけを表示しています。";
 
 // The byte as two upper-case hexadecimal digits: 0 -> "00", 10 -> "0A".
 std::u16string Bcd(std::uint8_t byte);

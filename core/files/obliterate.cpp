@@ -20,18 +20,21 @@ const std::array<std::uint8_t, kBlockSize> kZeros{};
 
 std::string describe(Reason reason, const fs::path& path) {
     switch (reason) {
-    case Reason::SymbolicLink: return "refused to obliterate the symbolic link " + path.string();
-    case Reason::OtherNames: return "refused to obliterate " + path.string() + ": it has other names";
-    case Reason::Replaced: return "refused to obliterate " + path.string() + ": it was replaced";
-    case Reason::RenamedWhileOverwritten:
-        return "zeroed but did not delete " + path.string() + ": its name changed meanwhile";
+        case Reason::SymbolicLink:
+            return "refused to obliterate the symbolic link " + path.string();
+        case Reason::OtherNames:
+            return "refused to obliterate " + path.string() + ": it has other names";
+        case Reason::Replaced:
+            return "refused to obliterate " + path.string() + ": it was replaced";
+        case Reason::RenamedWhileOverwritten:
+            return "zeroed but did not delete " + path.string() + ": its name changed meanwhile";
     }
     return "refused to obliterate " + path.string();
 }
 
 // What stands at path itself, links not followed; nothing there is ENOENT.
 struct stat entryAt(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
         throw FileError(errno == ENOENT ? FileOp::Open : FileOp::Inspect, path, errno);
     return st;
@@ -49,8 +52,7 @@ void refuseUnlessSoleRegularFile(const struct stat& st, const fs::path& path) {
 }
 
 bool sameFile(const struct stat& st, std::uint64_t device, std::uint64_t inode) {
-    return static_cast<std::uint64_t>(st.st_dev) == device &&
-           static_cast<std::uint64_t>(st.st_ino) == inode;
+    return static_cast<std::uint64_t>(st.st_dev) == device && static_cast<std::uint64_t>(st.st_ino) == inode;
 }
 
 }  // namespace
@@ -88,8 +90,7 @@ FileToObliterate FileToObliterate::open(const fs::path& path) {
     return chosen;
 }
 
-void ObliterateFile(FileToObliterate chosen, ObliterationObserver* observer,
-                    const RunControl& control) {
+void ObliterateFile(FileToObliterate chosen, ObliterationObserver* observer, const RunControl& control) {
     ObliterationObserver none;
     ObliterationObserver& watch = observer ? *observer : none;
     File& file = chosen.file_;
@@ -152,7 +153,7 @@ void ObliterateFile(FileToObliterate chosen, ObliterationObserver* observer,
     // The name is deleted, not the open file: it must still be this file's.
     // A few system calls separate this look from the deletion; nothing
     // narrower is offered for deleting one name of one file.
-    struct stat entry{};
+    struct stat entry {};
     if (::lstat(path.c_str(), &entry) != 0 || !sameFile(entry, chosen.device_, chosen.inode_))
         throw ObliterationRefused(Reason::RenamedWhileOverwritten, path);
     removeFile(path);

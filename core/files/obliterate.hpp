@@ -30,8 +30,8 @@ public:
         RenamedWhileOverwritten,
     };
 
-    ObliterationRefused(Reason reason, std::filesystem::path path,
-                        std::filesystem::path linkTarget = {}, std::uint64_t otherNames = 0);
+    ObliterationRefused(Reason reason, std::filesystem::path path, std::filesystem::path linkTarget = {},
+                        std::uint64_t otherNames = 0);
 
     Reason reason() const noexcept { return reason_; }
     const std::filesystem::path& path() const noexcept { return path_; }

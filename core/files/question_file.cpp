@@ -62,8 +62,7 @@ void checkQuestionFileSize(const std::filesystem::path& questionFile,
         throw FileError(FileOp::Write, questionFile, EFBIG);
 }
 
-void WriteQuestionFile(const std::filesystem::path& chosen,
-                       const std::vector<QuestionEntry>& entries) {
+void WriteQuestionFile(const std::filesystem::path& chosen, const std::vector<QuestionEntry>& entries) {
     const auto questionFile = questionFilePathFor(chosen);
     checkQuestionFileSize(questionFile, entries);
     StagedFile staged = StagedFile::create(questionFile);
@@ -75,9 +74,9 @@ std::vector<std::u16string> ReadQuestionFile(const std::filesystem::path& questi
     File file = File::open(questionFile, File::Mode::Read);
     if (file.size() > kMaxQuestionFileBytes) throw FileError(FileOp::Read, questionFile, EFBIG);
     std::vector<std::u16string> lines;
-    std::string line;         // bytes of the line being read
-    bool lineOpen = false;    // a line has begun (even an empty one)
-    bool afterCr = false;     // an LF right after a CR belongs to that CR
+    std::string line;       // bytes of the line being read
+    bool lineOpen = false;  // a line has begun (even an empty one)
+    bool afterCr = false;   // an LF right after a CR belongs to that CR
     // Filled by every read before use, so it need not be zeroed.
     const std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[kBlockSize]);
     std::int64_t total = 0;

@@ -33,8 +33,7 @@ std::filesystem::path encodedFilePathFor(const std::filesystem::path& chosen);
 // Replaces the question file of the chosen file with the entries' questions,
 // through a working file beside it (see StagedFile). The encoding run writes
 // its question file with writeQuestions instead, beside its encoded file.
-void WriteQuestionFile(const std::filesystem::path& chosen,
-                       const std::vector<QuestionEntry>& entries);
+void WriteQuestionFile(const std::filesystem::path& chosen, const std::vector<QuestionEntry>& entries);
 // The entries' questions, one line each, ended by CR LF, written to file.
 void writeQuestions(File& file, const std::vector<QuestionEntry>& entries);
 

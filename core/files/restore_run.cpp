@@ -32,9 +32,7 @@ fs::path withSuffix(fs::path path, const char* suffix) {
     return path;
 }
 
-char asciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // No letter but the ASCII ones lower-cases to 'm', 'o' or 'n', so matching
 // the last four bytes is the same as lower-casing the path first.
@@ -49,8 +47,8 @@ bool endsWithMonInAnyCase(const std::string& text) {
 }  // namespace
 
 bool sameFileOnDisk(const fs::path& a, const fs::path& b) {
-    struct stat first{};
-    struct stat second{};
+    struct stat first {};
+    struct stat second {};
     if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
@@ -71,8 +69,7 @@ RestorePaths ResolveRestorePaths(const fs::path& questionFile, const SameFileTes
     return {questionFile, target, withSuffix(target, ".qu1"), PathEntry::at(target)};
 }
 
-std::optional<RestoreRefusal> checkRestore(const RestorePaths& paths,
-                                           const std::optional<AnswerKey>& key) {
+std::optional<RestoreRefusal> checkRestore(const RestorePaths& paths, const std::optional<AnswerKey>& key) {
     if (!key) return RestoreRefusal::NoAnswers;
     if (paths.target == paths.questionFile || sameFileOnDisk(paths.target, paths.questionFile))
         return RestoreRefusal::TargetIsQuestionFile;

@@ -48,8 +48,7 @@ enum class RestoreRefusal {
     NoEncodedFile,         // no file at the encoded file's path
 };
 
-std::optional<RestoreRefusal> checkRestore(const RestorePaths& paths,
-                                           const std::optional<AnswerKey>& key);
+std::optional<RestoreRefusal> checkRestore(const RestorePaths& paths, const std::optional<AnswerKey>& key);
 
 // The files that an encoding which never ended left beside the question
 // file and its encoded file (see commitPair): its working files and the
@@ -68,7 +67,6 @@ std::vector<std::filesystem::path> interruptedEncodingFiles(const RestorePaths& 
 // FileError(Changed, encoded). Errors name the target, the file the user
 // knows of, and list in leftBehind() any working file that could not be
 // removed. Throws FileError or RunCancelled.
-void RestoreFile(const RestorePaths& paths, const AnswerKey& key,
-                 const RunControl& control = noRunControl());
+void RestoreFile(const RestorePaths& paths, const AnswerKey& key, const RunControl& control = noRunControl());
 
 }  // namespace anshou

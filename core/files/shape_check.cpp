@@ -13,9 +13,7 @@ namespace anshou {
 
 namespace {
 
-bool isAllowedControl(std::uint32_t c) {
-    return c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
+bool isAllowedControl(std::uint32_t c) { return c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 bool isForbiddenControl(std::uint32_t c) {
     if (c < 0x20) return !isAllowedControl(c);
@@ -25,7 +23,8 @@ bool isForbiddenControl(std::uint32_t c) {
 bool readsAsUtf16(std::span<const std::uint8_t> bytes, bool bigEndian) {
     bool highPending = false;
     for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-        const std::uint32_t unit = bigEndian ? (bytes[i] << 8 | bytes[i + 1]) : (bytes[i + 1] << 8 | bytes[i]);
+        const std::uint32_t unit =
+            bigEndian ? (bytes[i] << 8 | bytes[i + 1]) : (bytes[i + 1] << 8 | bytes[i]);
         const bool high = unit >= 0xD800 && unit <= 0xDBFF;
         const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
         if (highPending != low) return false;
@@ -47,10 +46,16 @@ bool readsAsUtf8(std::span<const std::uint8_t> bytes) {
         }
         std::size_t length;
         std::uint32_t c;
-        if (lead >= 0xC2 && lead <= 0xDF) { length = 2; c = lead & 0x1F; }
-        else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; c = lead & 0x0F; }
-        else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; c = lead & 0x07; }
-        else return false;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            c = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            c = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            c = lead & 0x07;
+        } else return false;
         const std::size_t available = std::min(length, bytes.size() - i);
         for (std::size_t k = 1; k < available; ++k) {
             if ((bytes[i + k] & 0xC0) != 0x80) return false;
@@ -75,8 +80,7 @@ bool readsAsCp932(std::span<const std::uint8_t> bytes) {
     // A trail byte is never below 0x40, so every control is a single byte.
     for (const std::uint8_t byte : bytes)
         if ((byte < 0x20 && !isAllowedControl(byte)) || byte == 0x7F) return false;
-    return cp932::isWellFormed(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return cp932::isWellFormed(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 // A name without an extension is judged by nothing: the desktop may still
@@ -100,19 +104,18 @@ ShapeVerdict JudgeShape(std::span<const std::uint8_t> start, const std::filesyst
     if (start.empty()) return ShapeVerdict::NotChecked;
     const std::filesystem::path name = target.filename();
     switch (shapeOfTarget(name, oracle)) {
-    case NameShape::Unknown:
-        return ShapeVerdict::NotChecked;
-    case NameShape::Text:
-        return ReadsAsText(start) ? ShapeVerdict::Fits : ShapeVerdict::Mismatch;
-    case NameShape::Signature:
-        return oracle.startFitsName(start, name) ? ShapeVerdict::Fits : ShapeVerdict::Mismatch;
+        case NameShape::Unknown:
+            return ShapeVerdict::NotChecked;
+        case NameShape::Text:
+            return ReadsAsText(start) ? ShapeVerdict::Fits : ShapeVerdict::Mismatch;
+        case NameShape::Signature:
+            return oracle.startFitsName(start, name) ? ShapeVerdict::Fits : ShapeVerdict::Mismatch;
     }
     return ShapeVerdict::NotChecked;
 }
 
-ShapeVerdict CheckRestoredShape(const std::filesystem::path& encodedPath,
-                                const std::filesystem::path& target, const AnswerKey& key,
-                                const FileTypeOracle& oracle) {
+ShapeVerdict CheckRestoredShape(const std::filesystem::path& encodedPath, const std::filesystem::path& target,
+                                const AnswerKey& key, const FileTypeOracle& oracle) {
     // A name that tells nothing needs no read at all.
     if (shapeOfTarget(target.filename(), oracle) == NameShape::Unknown) return ShapeVerdict::NotChecked;
     File encoded = File::open(encodedPath, File::Mode::Read);

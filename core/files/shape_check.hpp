@@ -46,9 +46,8 @@ enum class ShapeVerdict {
 // Decodes the first kShapeCheckBytes of encodedPath (all of it when
 // shorter) with key and judges them against target's name. Reads no more
 // than that; writes nothing. Throws FileError when the file cannot be read.
-ShapeVerdict CheckRestoredShape(const std::filesystem::path& encodedPath,
-                                const std::filesystem::path& target, const AnswerKey& key,
-                                const FileTypeOracle& oracle);
+ShapeVerdict CheckRestoredShape(const std::filesystem::path& encodedPath, const std::filesystem::path& target,
+                                const AnswerKey& key, const FileTypeOracle& oracle);
 
 // The same judgement on bytes already decoded.
 ShapeVerdict JudgeShape(std::span<const std::uint8_t> start, const std::filesystem::path& target,

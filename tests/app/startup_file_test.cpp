@@ -29,7 +29,9 @@ private:
     std::unique_ptr<TempDir> dir;
 
     QString makePath() { return labelOf(make.get(), "Label1"); }
-    static QString labelOf(QWidget* window, const char* name) { return control<QLabel>(window, name)->text(); }
+    static QString labelOf(QWidget* window, const char* name) {
+        return control<QLabel>(window, name)->text();
+    }
     std::string file(const char* name) { return dir->file(name).string(); }
 
 private slots:
@@ -63,8 +65,10 @@ private slots:
     void aQuestionFileOpensTheRestoreWindowLoaded_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("question");
-        QTest::newRow("lower case") << "letter.txt.mon" << "宛先は？";
-        QTest::newRow("upper case") << "OLD.MON" << "古い質問";
+        QTest::newRow("lower case") << "letter.txt.mon"
+                                    << "宛先は？";
+        QTest::newRow("upper case") << "OLD.MON"
+                                    << "古い質問";
     }
     void aQuestionFileOpensTheRestoreWindowLoaded() {
         QFETCH(QString, name);
@@ -87,9 +91,12 @@ private slots:
     void anEncodedFileOpensTheRestoreWindowWithItsQuestionFile_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("question");
-        QTest::newRow("beside letter.txt.mon") << "letter.txt.qu1" << "宛先は？";
-        QTest::newRow("beside OLD.MON") << "OLD.qu1" << "古い質問";
-        QTest::newRow("suffix in capitals") << "letter.txt.QU1" << "宛先は？";
+        QTest::newRow("beside letter.txt.mon") << "letter.txt.qu1"
+                                               << "宛先は？";
+        QTest::newRow("beside OLD.MON") << "OLD.qu1"
+                                        << "古い質問";
+        QTest::newRow("suffix in capitals") << "letter.txt.QU1"
+                                            << "宛先は？";
     }
     void anEncodedFileOpensTheRestoreWindowWithItsQuestionFile() {
         QFETCH(QString, name);
@@ -112,9 +119,10 @@ private slots:
         waitForCommand();
         const QList<MessageCall> messages = dialogs->takeMessages();
         QCOMPARE(messages.size(), 1);
-        QVERIFY2(messages[0].text.contains(QStringLiteral("「") + dir->qfile(QStringLiteral("photo.jpg.mon")) +
-                                           QStringLiteral("」が見つかりません")),
-                 qPrintable(messages[0].text));
+        QVERIFY2(
+            messages[0].text.contains(QStringLiteral("「") + dir->qfile(QStringLiteral("photo.jpg.mon")) +
+                                      QStringLiteral("」が見つかりません")),
+            qPrintable(messages[0].text));
         QVERIFY(!make->openChild());
         QCOMPARE(makePath(), QString());
     }
@@ -143,12 +151,15 @@ private slots:
         QTest::addColumn<QStringList>("arguments");  // $ = the scratch folder
         QTest::addColumn<QStringList>("shown");      // parts of the message
         QTest::newRow("two files") << QStringList{"$/letter.txt", "$/OLD.MON"}
-                                   << QStringList{"開けるファイルは1件だけです。次の2件が渡されました：", "「$/letter.txt」", "「$/OLD.MON」"};
-        QTest::newRow("missing") << QStringList{"$/gone.mon"} << QStringList{"ファイル「$/gone.mon」が見つかりません。"};
+                                   << QStringList{"開けるファイルは1件だけです。次の2件が渡されました：",
+                                                  "「$/letter.txt」", "「$/OLD.MON」"};
+        QTest::newRow("missing") << QStringList{"$/gone.mon"}
+                                 << QStringList{"ファイル「$/gone.mon」が見つかりません。"};
         QTest::newRow("missing folder") << QStringList{"$/letter.txt/x"} << QStringList{"が見つかりません。"};
         QTest::newRow("folder") << QStringList{"$"} << QStringList{"「$」を開けませんでした。", "フォルダー"};
         QTest::newRow("empty") << QStringList{""} << QStringList{"開くファイルの名前が空です。"};
-        QTest::newRow("option-like name") << QStringList{"-style"} << QStringList{"-style」が見つかりません。"};
+        QTest::newRow("option-like name")
+            << QStringList{"-style"} << QStringList{"-style」が見つかりません。"};
     }
     void badArgumentsAreRefusedWithAMessageNamingThem() {
         QFETCH(QStringList, arguments);
@@ -161,7 +172,8 @@ private slots:
         const QList<MessageCall> messages = dialogs->takeMessages();
         QCOMPARE(messages.size(), 1);
         for (const QString& part : shown)
-            QVERIFY2(messages[0].text.contains(QString(part).replace(u'$', folder)), qPrintable(messages[0].text));
+            QVERIFY2(messages[0].text.contains(QString(part).replace(u'$', folder)),
+                     qPrintable(messages[0].text));
         QCOMPARE(messages[0].style, MessageStyle::OkOnly);
         QVERIFY(!make->openChild());
         QCOMPARE(makePath(), QString());

@@ -43,8 +43,8 @@ TEST(CoresAsOrdinaryUser, FailWithTheFileAndTouchNothing) {
     // (Create); inputs fail where they are opened (Open).
     const Case cases[] = {
         {"question file written again",
-         [&](const fs::path& folder) { WriteQuestionFile(folder / "plan.doc", entries); },
-         "plan.doc.mon", FileOp::Write},
+         [&](const fs::path& folder) { WriteQuestionFile(folder / "plan.doc", entries); }, "plan.doc.mon",
+         FileOp::Write},
         {"encoding over a read-only pair",
          [&](const fs::path& folder) { EncodeFile(folder / "plan.doc", entries, key); }, "plan.doc.qu1",
          FileOp::Write},
@@ -52,9 +52,7 @@ TEST(CoresAsOrdinaryUser, FailWithTheFileAndTouchNothing) {
          [&](const fs::path& folder) { EncodeFile(folder / "notes.txt", entries, key); }, "notes.txt.mon",
          FileOp::Create},
         {"restoration over a read-only file",
-         [&](const fs::path& folder) {
-             RestoreFile(ResolveRestorePaths(folder / "plan.doc.mon"), key);
-         },
+         [&](const fs::path& folder) { RestoreFile(ResolveRestorePaths(folder / "plan.doc.mon"), key); },
          "plan.doc", FileOp::Write},
         {"question file read", [](const fs::path& folder) { ReadQuestionFile(folder / "hidden.mon"); },
          "hidden.mon", FileOp::Open},

@@ -23,9 +23,7 @@ std::string& failure() {
     return text;
 }
 
-std::string lastError(const std::string& what) {
-    return what + ": " + std::strerror(errno);
-}
+std::string lastError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 bool writeText(const char* path, const std::string& text) {
     std::ofstream out(path);
@@ -40,7 +38,7 @@ void check(int result, const std::string& what) {
 // A remount must repeat the flags the folder's mount already has; inside a
 // user namespace it may not drop them.
 unsigned long keptFlags(const fs::path& folder) {
-    struct statvfs info{};
+    struct statvfs info {};
     check(::statvfs(folder.c_str(), &info), "statvfs " + folder.string());
     unsigned long flags = 0;
     if (info.f_flag & ST_NOSUID) flags |= MS_NOSUID;
@@ -52,9 +50,7 @@ unsigned long keptFlags(const fs::path& folder) {
     return flags;
 }
 
-fs::path fillerOf(const fs::path& folder) {
-    return folder / ".filler";
-}
+fs::path fillerOf(const fs::path& folder) { return folder / ".filler"; }
 
 // Both kinds of mount once in a scratch folder: a security module may still
 // forbid them inside the namespace.
@@ -93,39 +89,31 @@ std::string enterPrivateMounts() {
     return failure() = probeMounts();
 }
 
-const std::string& privateMountsFailure() {
-    return failure();
-}
+const std::string& privateMountsFailure() { return failure(); }
 
 ReadOnlyFolder::ReadOnlyFolder(fs::path folder) : folder_(std::move(folder)) {
     const unsigned long flags = keptFlags(folder_);
     check(::mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr),
           "bind mount " + folder_.string());
-    if (::mount(nullptr, folder_.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY | flags,
-                nullptr) != 0) {
+    if (::mount(nullptr, folder_.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY | flags, nullptr) != 0) {
         const int error = errno;
         ::umount2(folder_.c_str(), MNT_DETACH);
         throw std::system_error(error, std::generic_category(), "read-only remount " + folder_.string());
     }
 }
 
-ReadOnlyFolder::~ReadOnlyFolder() {
-    ::umount2(folder_.c_str(), MNT_DETACH);
-}
+ReadOnlyFolder::~ReadOnlyFolder() { ::umount2(folder_.c_str(), MNT_DETACH); }
 
 SmallDisk::SmallDisk(fs::path folder, std::uint64_t bytes) : folder_(std::move(folder)) {
     const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
-    check(::mount("anshou-small-disk", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                  options.c_str()),
+    check(::mount("anshou-small-disk", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()),
           "mount a small disk on " + folder_.string());
 }
 
-SmallDisk::~SmallDisk() {
-    ::umount2(folder_.c_str(), MNT_DETACH);
-}
+SmallDisk::~SmallDisk() { ::umount2(folder_.c_str(), MNT_DETACH); }
 
 void SmallDisk::fillUpTo(std::uint64_t left) {
-    struct statvfs info{};
+    struct statvfs info {};
     check(::statvfs(folder_.c_str(), &info), "statvfs " + folder_.string());
     const std::uint64_t free = std::uint64_t(info.f_bavail) * info.f_frsize;
     if (free <= left) return;
@@ -136,8 +124,6 @@ void SmallDisk::fillUpTo(std::uint64_t left) {
     if (result != 0) throw std::system_error(result, std::generic_category(), "fill the small disk");
 }
 
-void SmallDisk::makeRoom() {
-    fs::remove(fillerOf(folder_));
-}
+void SmallDisk::makeRoom() { fs::remove(fillerOf(folder_)); }
 
 }  // namespace anshou::testing

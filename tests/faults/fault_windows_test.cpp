@@ -67,15 +67,13 @@ RowSet rowSet = RowSet::All;
 constexpr char kFolderFaultsOnly[] = "--folder-faults-only";
 constexpr char kAllButFolderFaults[] = "--all-but-folder-faults";
 
-bool isFolderFault(Fault fault) {
-    return fault == Fault::ReadOnly || fault == Fault::FullDisk;
-}
+bool isFolderFault(Fault fault) { return fault == Fault::ReadOnly || fault == Fault::FullDisk; }
 
 // The test functions with folder-fault rows, run by the second entry. A
 // function left off this list still runs its folder-fault rows, in the first.
-constexpr const char* kFolderFaultFunctions[] = {
-    "encodingFaults", "aQuestionFileThatCannotBeWrittenKeepsTheEarlierPair", "restorationFaults",
-    "obliterationFaults"};
+constexpr const char* kFolderFaultFunctions[] = {"encodingFaults",
+                                                 "aQuestionFileThatCannotBeWrittenKeepsTheEarlierPair",
+                                                 "restorationFaults", "obliterationFaults"};
 
 bool hasFolderFaultRows(const char* function) {
     return std::any_of(std::begin(kFolderFaultFunctions), std::end(kFolderFaultFunctions),
@@ -94,11 +92,11 @@ constexpr int kRefusedNoEncodedFile = -1;
 // The answers the tests type and the code page 932 bytes of them joined.
 const QString kAnswer1 = QStringLiteral("あお");
 const QString kAnswer2 = QStringLiteral("b");
-const std::string kKeyBytes = "\x82\xA0\x82\xA8" "b";
+const std::string kKeyBytes =
+    "\x82\xA0\x82\xA8"
+    "b";
 
-QString qpath(const fs::path& path) {
-    return pathToQString(path);
-}
+QString qpath(const fs::path& path) { return pathToQString(path); }
 
 // The working folder of one run and the fault it shows when armed.
 class FaultScene {
@@ -121,14 +119,19 @@ public:
     // folder read-only, or its disk full.
     void arm(const fs::path& victim) {
         switch (fault_) {
-        case Fault::Folder:
-            fs::remove(victim);
-            fs::create_directory(victim);
-            writeBytes(victim / "inside", "kept");
-            break;
-        case Fault::ReadOnly: readOnly_ = std::make_unique<ReadOnlyFolder>(folder_); break;
-        case Fault::FullDisk: disk_->fillUpTo(kLeftOnDisk); break;
-        case Fault::WriteLimit: break;
+            case Fault::Folder:
+                fs::remove(victim);
+                fs::create_directory(victim);
+                writeBytes(victim / "inside", "kept");
+                break;
+            case Fault::ReadOnly:
+                readOnly_ = std::make_unique<ReadOnlyFolder>(folder_);
+                break;
+            case Fault::FullDisk:
+                disk_->fillUpTo(kLeftOnDisk);
+                break;
+            case Fault::WriteLimit:
+                break;
         }
     }
 
@@ -141,22 +144,25 @@ public:
 
     // Whatever the fault left in the victim's place is still there.
     void expectVictimKept(const fs::path& victim, const std::string& bytes) const {
-        if (fault_ == Fault::Folder)
-            QCOMPARE(readBytes(victim / "inside"), std::string("kept"));
-        else
-            QVERIFY(readBytes(victim) == bytes);
+        if (fault_ == Fault::Folder) QCOMPARE(readBytes(victim / "inside"), std::string("kept"));
+        else QVERIFY(readBytes(victim) == bytes);
     }
 
     // Takes the fault away, so that the next run can succeed.
     void lift(const fs::path& victim, const std::string& bytes) {
         switch (fault_) {
-        case Fault::Folder:
-            fs::remove_all(victim);
-            writeBytes(victim, bytes);
-            break;
-        case Fault::ReadOnly: readOnly_.reset(); break;
-        case Fault::FullDisk: disk_->makeRoom(); break;
-        case Fault::WriteLimit: break;
+            case Fault::Folder:
+                fs::remove_all(victim);
+                writeBytes(victim, bytes);
+                break;
+            case Fault::ReadOnly:
+                readOnly_.reset();
+                break;
+            case Fault::FullDisk:
+                disk_->makeRoom();
+                break;
+            case Fault::WriteLimit:
+                break;
         }
     }
 
@@ -335,7 +341,8 @@ private slots:
         QTest::addColumn<int>("errorCode");
         QTest::newRow("chosen file replaced by a folder")
             << Fault::Folder << "plan.doc" << int(FileOp::Open) << EISDIR;
-        QTest::newRow("read-only folder") << Fault::ReadOnly << "plan.doc.mon" << int(FileOp::Create) << EROFS;
+        QTest::newRow("read-only folder")
+            << Fault::ReadOnly << "plan.doc.mon" << int(FileOp::Create) << EROFS;
         QTest::newRow("write limit") << Fault::WriteLimit << "plan.doc.qu1" << int(FileOp::Write) << EFBIG;
         QTest::newRow("full disk") << Fault::FullDisk << "plan.doc.qu1" << int(FileOp::Write) << ENOSPC;
     }
@@ -403,7 +410,8 @@ private slots:
         QCOMPARE(readBytes(scene.file("plan.doc.mon")), earlierQuestions);
         QVERIFY(readBytes(scene.file("plan.doc.qu1")) == earlierEncoded);
         QVERIFY(readBytes(chosen) == original);
-        QCOMPARE(namesIn(scene.folder()), (std::set<std::string>{"plan.doc", "plan.doc.mon", "plan.doc.qu1"}));
+        QCOMPARE(namesIn(scene.folder()),
+                 (std::set<std::string>{"plan.doc", "plan.doc.mon", "plan.doc.qu1"}));
 
         scene.lift(chosen, original);
         click(window.get(), "Command4");
@@ -442,7 +450,8 @@ private slots:
             << Fault::Folder << "plan.dat" << int(FileOp::Create) << EISDIR << false;
         QTest::newRow("encoded file replaced by a folder")
             << Fault::Folder << "plan.dat.qu1" << kRefusedNoEncodedFile << 0 << false;
-        QTest::newRow("read-only folder") << Fault::ReadOnly << "plan.dat" << int(FileOp::Write) << EROFS << false;
+        QTest::newRow("read-only folder")
+            << Fault::ReadOnly << "plan.dat" << int(FileOp::Write) << EROFS << false;
         QTest::newRow("full disk") << Fault::FullDisk << "plan.dat" << int(FileOp::Write) << ENOSPC << true;
     }
 
@@ -457,7 +466,8 @@ private slots:
         const fs::path target = scene.file("plan.dat");
         const std::string original = randomBytes(kFileSize, 2);
         writeBytes(target, original);
-        const std::vector<QuestionEntry> entries{{u"好きな色は？", toU16(kAnswer1)}, {u"q2", toU16(kAnswer2)}};
+        const std::vector<QuestionEntry> entries{{u"好きな色は？", toU16(kAnswer1)},
+                                                 {u"q2", toU16(kAnswer2)}};
         EncodeFile(target, entries, *BuildAnswerKey(joinAnswers(entries)));
         // The earlier file at the target, which no failure may touch.
         const std::string earlier = "the earlier plan.dat";
@@ -472,18 +482,19 @@ private slots:
         Seen seen = pressUnderFault(scene, victimPath, window.get(), "Command3");
         QCOMPARE(dialogs->choiceCalls.size(), asks ? 1 : 0);
 
-        const QString expected =
-            op == kRefusedNoEncodedFile
-                ? QStringLiteral("暗証化されたファイル「") + qpath(victimPath) +
-                      QStringLiteral("」が見つからないため、復元できません。")
-                : fileErrorText(FileError(FileOp(op), target, errorCode));
+        const QString expected = op == kRefusedNoEncodedFile
+                                     ? QStringLiteral("暗証化されたファイル「") + qpath(victimPath) +
+                                           QStringLiteral("」が見つからないため、復元できません。")
+                                     : fileErrorText(FileError(FileOp(op), target, errorCode));
         expectFailureShown(window.get(), seen, expected, RestoreWindow::normalCaption());
         scene.expectVictimKept(victimPath, victimBytes);
         if (victimPath != target) QCOMPARE(readBytes(target), earlier);
-        if (victimPath != scene.file("plan.dat.qu1")) QVERIFY(readBytes(scene.file("plan.dat.qu1")) == encoded);
+        if (victimPath != scene.file("plan.dat.qu1"))
+            QVERIFY(readBytes(scene.file("plan.dat.qu1")) == encoded);
         QCOMPARE(readBytes(scene.file("plan.dat.mon")), questions);
         // Nothing was left beside the target.
-        QCOMPARE(namesIn(scene.folder()), (std::set<std::string>{"plan.dat", "plan.dat.mon", "plan.dat.qu1"}));
+        QCOMPARE(namesIn(scene.folder()),
+                 (std::set<std::string>{"plan.dat", "plan.dat.mon", "plan.dat.qu1"}));
 
         scene.lift(victimPath, victimBytes);
         dialogs->queueChoice(0);
@@ -512,7 +523,8 @@ private slots:
         scene.lift(second, "abd");
         click(&window, "Command3");
         QVERIFY(dialogs->takeMessages().isEmpty());
-        QCOMPARE(control<QListWidget>(&window, "List1")->item(0)->text(), QStringLiteral("Id 000003 : 63 - 64"));
+        QCOMPARE(control<QListWidget>(&window, "List1")->item(0)->text(),
+                 QStringLiteral("Id 000003 : 63 - 64"));
     }
 
     void obliterationFaults_data() {
@@ -628,12 +640,9 @@ int main(int argc, char** argv) {
     // Our own row choice is taken out before Qt Test reads the arguments.
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], kFolderFaultsOnly) == 0)
-            rowSet = RowSet::FolderFaultsOnly;
-        else if (std::strcmp(argv[i], kAllButFolderFaults) == 0)
-            rowSet = RowSet::AllButFolderFaults;
-        else
-            args.push_back(argv[i]);
+        if (std::strcmp(argv[i], kFolderFaultsOnly) == 0) rowSet = RowSet::FolderFaultsOnly;
+        else if (std::strcmp(argv[i], kAllButFolderFaults) == 0) rowSet = RowSet::AllButFolderFaults;
+        else args.push_back(argv[i]);
     }
     int count = static_cast<int>(args.size());
     QApplication app(count, args.data());
@@ -642,8 +651,8 @@ int main(int argc, char** argv) {
     // ctest shows the exit status 77 as "Skipped": a run that could not make
     // the folder faults must not pass as having tested them.
     if (failures == 0 && skippedFolderFaultRows > 0) {
-        std::fprintf(stderr, "%d rows skipped (%s): reported as a skip\n",
-                     skippedFolderFaultRows, privateMountsFailure().c_str());
+        std::fprintf(stderr, "%d rows skipped (%s): reported as a skip\n", skippedFolderFaultRows,
+                     privateMountsFailure().c_str());
         return kSkippedExitStatus;
     }
     // A failure count must never read as a skip.

@@ -101,8 +101,8 @@ TEST(HostileInputs, AreRefusedBeforeMemoryRunsOut) {
         writeBytes(dir.file("plain"), "plain bytes");
         const fs::path input = dir.file(c.input);
 
-        const ChildOutcome outcome = fileErrorInChild([] { limitMemory(kMemoryHeadroom); },
-                                                      [&] { c.read(input, dir.path()); });
+        const ChildOutcome outcome =
+            fileErrorInChild([] { limitMemory(kMemoryHeadroom); }, [&] { c.read(input, dir.path()); });
         EXPECT_TRUE(outcome.threw);
         EXPECT_EQ(outcome.op, c.op);
         EXPECT_EQ(outcome.errorCode, c.errorCode);
@@ -119,9 +119,11 @@ TEST(HostileInputs, QuestionFileAtTheLimitIsRead) {
     std::string bytes(kMaxQuestionFileBytes, 'q');
     bytes[bytes.size() / 2] = '\r';
     writeBytes(dir.file("full.mon"), bytes);
-    const ChildOutcome outcome = fileErrorInChild([] { limitMemory(kMemoryHeadroom); }, [&] {
-        if (ReadQuestionFile(dir.file("full.mon")).size() != 2) ::_exit(3);
-    });
+    const ChildOutcome outcome = fileErrorInChild([] { limitMemory(kMemoryHeadroom); },
+                                                  [&] {
+                                                      if (ReadQuestionFile(dir.file("full.mon")).size() != 2)
+                                                          ::_exit(3);
+                                                  });
     EXPECT_FALSE(outcome.threw) << outcome.path << ": " << outcome.errorCode;
 }
 

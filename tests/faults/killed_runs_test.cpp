@@ -186,9 +186,10 @@ TEST(KilledRuns, AnEncodingKilledAtAnyStepLeavesAWholePairThatCanBeFound) {
                     if (fs::exists(name) && readBytes(name) == bytes) return true;
                 return false;
             };
-            const bool earlierPair = holds("plan.doc.mon", kEarlierQuestions) &&
-                                     holds("plan.doc.qu1", folder.earlierEncoded());
-            const bool newPair = holds("plan.doc.mon", kNewQuestions) && holds("plan.doc.qu1", folder.newEncoded());
+            const bool earlierPair =
+                holds("plan.doc.mon", kEarlierQuestions) && holds("plan.doc.qu1", folder.earlierEncoded());
+            const bool newPair =
+                holds("plan.doc.mon", kNewQuestions) && holds("plan.doc.qu1", folder.newEncoded());
             EXPECT_TRUE(earlierPair || newPair);
             // The pair's own names: whole, or the earlier question file with
             // the new encoded file while the earlier one waits beside it.

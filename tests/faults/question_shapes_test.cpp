@@ -60,7 +60,9 @@ private:
     std::unique_ptr<RestoreWindow> window;
 
     template <typename T>
-    T* control(const char* name) { return anshou::testing::control<T>(window.get(), name); }
+    T* control(const char* name) {
+        return anshou::testing::control<T>(window.get(), name);
+    }
     QString number() { return control<QLabel>("Label2")->text(); }
     QString question() { return control<QLabel>("Label1")->text(); }
 
@@ -145,7 +147,8 @@ private slots:
         auto* confirm = control<QPushButton>("Command2");
         for (qsizetype i = 0; i < questions.size(); ++i) {
             if (number() != QStringLiteral("問題 %1").arg(i + 1)) QFAIL(qPrintable(number()));
-            if (question() != questions[i]) QFAIL(qPrintable(QStringLiteral("question %1 differs").arg(i + 1)));
+            if (question() != questions[i])
+                QFAIL(qPrintable(QStringLiteral("question %1 differs").arg(i + 1)));
             const auto& [answer, answerBytes] = kAnswers[i % std::size(kAnswers)];
             control<QLineEdit>("Text1")->setText(answer);
             confirm->click();

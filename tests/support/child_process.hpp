@@ -101,8 +101,7 @@ inline std::string bytesFromChild(const std::function<void()>& setUp,
 
 // Runs setUp, then work, in a child process and brings back the FileError
 // work threw, if any; throws when the child did not report.
-inline ChildOutcome fileErrorInChild(const std::function<void()>& setUp,
-                                     const std::function<void()>& work) {
+inline ChildOutcome fileErrorInChild(const std::function<void()>& setUp, const std::function<void()>& work) {
     const std::string said = bytesFromChild(setUp, [&] {
         ChildOutcome outcome;
         try {

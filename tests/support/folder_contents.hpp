@@ -29,10 +29,8 @@ inline std::map<std::string, std::string> folderContents(const std::filesystem::
         const std::string name = entry.path().filename().string();
         if (fs::is_symlink(entry.symlink_status()))
             files[name] = "-> " + fs::read_symlink(entry.path()).string();
-        else if (fs::is_regular_file(entry.symlink_status()))
-            files[name] = slurp(entry.path());
-        else
-            files[name] = "(other)";
+        else if (fs::is_regular_file(entry.symlink_status())) files[name] = slurp(entry.path());
+        else files[name] = "(other)";
     }
     return files;
 }

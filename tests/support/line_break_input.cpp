@@ -46,17 +46,28 @@ void addLineBreakRows() {
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("expectedCursor");
     // A paste keeps what comes before the first line break, wherever the cursor is.
-    QTest::newRow("paste, CR LF") << "paste" << 2 << "x\r\ny" << "abx" << 3;
-    QTest::newRow("paste, lone LF") << "paste" << 2 << "x\ny\nz" << "abx" << 3;
-    QTest::newRow("paste, lone CR") << "paste" << 2 << "xy\rz" << "abxy" << 4;
-    QTest::newRow("paste, a break first") << "paste" << 2 << "\r\nx" << "ab" << 2;
-    QTest::newRow("paste, between two characters") << "paste" << 1 << "x\r\ny" << "axb" << 2;
-    QTest::newRow("paste, at the start") << "paste" << 0 << "xy\nz" << "xyab" << 2;
-    QTest::newRow("paste, no break") << "paste" << 1 << "xy" << "axyb" << 3;
-    QTest::newRow("drop") << "drop" << 0 << "x\r\ny" << "abx" << 3;
-    QTest::newRow("input method") << "input method" << 1 << "x\ny" << "axb" << 2;
-    QTest::newRow("setText") << "setText" << 0 << "x\r\ny" << "x" << 1;
-    QTest::newRow("setText, a break first") << "setText" << 0 << "\nx" << "" << 0;
+    QTest::newRow("paste, CR LF") << "paste" << 2 << "x\r\ny"
+                                  << "abx" << 3;
+    QTest::newRow("paste, lone LF") << "paste" << 2 << "x\ny\nz"
+                                    << "abx" << 3;
+    QTest::newRow("paste, lone CR") << "paste" << 2 << "xy\rz"
+                                    << "abxy" << 4;
+    QTest::newRow("paste, a break first") << "paste" << 2 << "\r\nx"
+                                          << "ab" << 2;
+    QTest::newRow("paste, between two characters") << "paste" << 1 << "x\r\ny"
+                                                   << "axb" << 2;
+    QTest::newRow("paste, at the start") << "paste" << 0 << "xy\nz"
+                                         << "xyab" << 2;
+    QTest::newRow("paste, no break") << "paste" << 1 << "xy"
+                                     << "axyb" << 3;
+    QTest::newRow("drop") << "drop" << 0 << "x\r\ny"
+                          << "abx" << 3;
+    QTest::newRow("input method") << "input method" << 1 << "x\ny"
+                                  << "axb" << 2;
+    QTest::newRow("setText") << "setText" << 0 << "x\r\ny"
+                             << "x" << 1;
+    QTest::newRow("setText, a break first") << "setText" << 0 << "\nx"
+                                            << "" << 0;
 }
 
 void checkLineBreakRow(QLineEdit* box) {

@@ -52,7 +52,8 @@ private:
         std::error_code error;
         fs::create_directories(folder, error);
         if (error || setenv(name, folder.c_str(), 1) != 0) {
-            std::fprintf(stderr, "scratch home: cannot make %s: %s\n", folder.c_str(), error.message().c_str());
+            std::fprintf(stderr, "scratch home: cannot make %s: %s\n", folder.c_str(),
+                         error.message().c_str());
             std::abort();
         }
     }

@@ -16,8 +16,7 @@ QString ScriptedDialogs::ChooseFile(QWidget*, const QString& filter, const QStri
     return next;
 }
 
-int ScriptedDialogs::ShowMessage(QWidget*, const QString& text, MessageStyle style,
-                                 const QString& title) {
+int ScriptedDialogs::ShowMessage(QWidget*, const QString& text, MessageStyle style, const QString& title) {
     messages.append({text, style, title});
     if (style == MessageStyle::OkOnly) return kAnswerOk;
     if (answers_.empty()) {

@@ -20,8 +20,7 @@ inline QString shownToolTip(QWidget* widget) {
     QToolTip::showText(widget->mapToGlobal(QPoint(1, 1)), widget->toolTip(), widget);
     QString shown = QStringLiteral("(no tool tip shown)");
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == QLatin1String("qtooltip_label") && top->isVisible())
-            shown = shownText(top);
+        if (top->objectName() == QLatin1String("qtooltip_label") && top->isVisible()) shown = shownText(top);
     }
     QToolTip::hideText();
     return shown;

@@ -23,7 +23,7 @@ std::atomic<int> callsStalled{0};
 void pauseIfSlow(int fd) {
     const long pause = pauseMs.load();
     if (pause <= 0) return;
-    struct stat status{};
+    struct stat status {};
     if (::fstat(fd, &status) != 0) return;
     if (status.st_ino != slowInode.load() || status.st_dev != slowDevice.load()) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(pause));
@@ -36,7 +36,7 @@ void pauseIfSlow(int fd) {
 }  // namespace
 
 SlowFile::SlowFile(const std::filesystem::path& path, std::chrono::milliseconds pause) {
-    struct stat status{};
+    struct stat status {};
     if (::stat(path.c_str(), &status) != 0) throw std::runtime_error("cannot slow " + path.string());
     slowDevice = status.st_dev;
     slowInode = status.st_ino;
@@ -48,17 +48,11 @@ SlowFile::~SlowFile() {
     pauseMs = 0;
 }
 
-void SlowFile::stall() {
-    stalled = true;
-}
+void SlowFile::stall() { stalled = true; }
 
-bool SlowFile::callStalled() const {
-    return callsStalled.load() > 0;
-}
+bool SlowFile::callStalled() const { return callsStalled.load() > 0; }
 
-void SlowFile::release() {
-    stalled = false;
-}
+void SlowFile::release() { stalled = false; }
 
 }  // namespace anshou::testing
 

@@ -21,9 +21,7 @@ std::filesystem::path TempDir::path() const {
     return std::filesystem::path(QFile::encodeName(dir_.path()).toStdString());
 }
 
-QString TempDir::qfile(const QString& name) const {
-    return dir_.path() + u'/' + name;
-}
+QString TempDir::qfile(const QString& name) const { return dir_.path() + u'/' + name; }
 
 std::string readBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

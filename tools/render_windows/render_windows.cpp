@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
 
     // Two files deep in one folder, and a run stopped by the user: the paths
     // show their ends, the stop line wraps within the list.
-    const QString deep = scratch.filePath(QStringLiteral("とても長いフォルダーの名前/2026年度/第三四半期/報告書の下書き"));
+    const QString deep =
+        scratch.filePath(QStringLiteral("とても長いフォルダーの名前/2026年度/第三四半期/報告書の下書き"));
     QDir().mkpath(deep);
     const QString deepFirst = QDir(deep).filePath(QStringLiteral("報告書（古い版）.txt"));
     const QString deepSecond = QDir(deep).filePath(QStringLiteral("報告書.txt"));

@@ -35,11 +35,18 @@ bool skipRule(const QByteArray& data, qsizetype& at) {
     if (!skipNumber(data, at) || at >= data.size() || data[at] != '=') return false;
     ++at;
     if (at + 2 > data.size()) return false;
-    const qsizetype length = (static_cast<unsigned char>(data[at]) << 8) | static_cast<unsigned char>(data[at + 1]);
+    const qsizetype length =
+        (static_cast<unsigned char>(data[at]) << 8) | static_cast<unsigned char>(data[at + 1]);
     at += 2 + length;
     if (at < data.size() && data[at] == '&') at += 1 + length;
-    if (at < data.size() && data[at] == '~') { ++at; skipNumber(data, at); }
-    if (at < data.size() && data[at] == '+') { ++at; skipNumber(data, at); }
+    if (at < data.size() && data[at] == '~') {
+        ++at;
+        skipNumber(data, at);
+    }
+    if (at < data.size() && data[at] == '+') {
+        ++at;
+        skipNumber(data, at);
+    }
     if (at >= data.size() || data[at] != '\n') return false;
     ++at;
     return true;

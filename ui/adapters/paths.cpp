@@ -26,7 +26,8 @@ QString pathToQString(const std::filesystem::path& path) {
 
 std::optional<QString> exactPathText(const std::filesystem::path& path) {
     const QString text = pathToQString(path);
-    if (!namesPathExactly(text) || QFile::encodeName(text).toStdString() != path.native()) return std::nullopt;
+    if (!namesPathExactly(text) || QFile::encodeName(text).toStdString() != path.native())
+        return std::nullopt;
     return text;
 }
 

@@ -97,13 +97,9 @@ void CompareWindow::takeFile(QLabel* label, const QString& path) {
     jyouken();
 }
 
-void CompareWindow::Command1_Click() {
-    chooseInto(Label1, QStringLiteral("比較対照①のファイルを選択"));
-}
+void CompareWindow::Command1_Click() { chooseInto(Label1, QStringLiteral("比較対照①のファイルを選択")); }
 
-void CompareWindow::Command2_Click() {
-    chooseInto(Label2, QStringLiteral("比較対照②のファイルを選択"));
-}
+void CompareWindow::Command2_Click() { chooseInto(Label2, QStringLiteral("比較対照②のファイルを選択")); }
 
 void CompareWindow::jyouken() {
     if (!Label1->text().isEmpty() && !Label2->text().isEmpty()) Command3->setEnabled(true);

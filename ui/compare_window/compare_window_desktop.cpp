@@ -20,8 +20,9 @@ void CompareWindow::setUpDesktopIntegration() {
     Command1->setAccessibleName(QStringLiteral("比較対照①のファイルを読込"));
     Command2->setAccessibleName(QStringLiteral("比較対照②のファイルを読込"));
     for (QLabel* side : {Label1, Label2})
-        acceptFileDrops(side, DroppedFileKind::AnyFile,
-                        [this, side](const QString& path) { runCommand([this, side, path] { takeFile(side, path); }); });
+        acceptFileDrops(side, DroppedFileKind::AnyFile, [this, side](const QString& path) {
+            runCommand([this, side, path] { takeFile(side, path); });
+        });
 }
 
 }  // namespace anshou

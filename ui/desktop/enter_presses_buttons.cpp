@@ -29,8 +29,6 @@ protected:
 
 }  // namespace
 
-void installEnterPressesButtons(QApplication& app) {
-    app.installEventFilter(new EnterPressesButtons(&app));
-}
+void installEnterPressesButtons(QApplication& app) { app.installEventFilter(new EnterPressesButtons(&app)); }
 
 }  // namespace anshou

@@ -23,8 +23,8 @@ std::string localPathBytes(const QUrl& url) {
 }
 
 bool isLocal(const QUrl& url) {
-    return url.isLocalFile() &&
-           (url.host().isEmpty() || url.host().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0);
+    return url.isLocalFile() && (url.host().isEmpty() ||
+                                 url.host().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0);
 }
 
 class FileDropFilter final : public QObject {
@@ -40,7 +40,8 @@ public:
         // Text dragged into a text box stays the text box's business.
         if (!drop->mimeData() || !drop->mimeData()->hasUrls()) return false;
 
-        const std::optional<QString> file = takesInput() ? droppableFile(drop->mimeData(), kind_) : std::nullopt;
+        const std::optional<QString> file =
+            takesInput() ? droppableFile(drop->mimeData(), kind_) : std::nullopt;
         const Qt::DropAction action = harmlessAction(drop->possibleActions());
         if (!file || action == Qt::IgnoreAction) {
             drop->ignore();

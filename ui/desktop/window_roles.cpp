@@ -14,8 +14,10 @@ namespace {
 QAccessibleInterface* windowInterface(const QString& className, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget || !widget->isWindow()) return nullptr;
-    if (className == QLatin1String("anshou::MainWindow")) return new QAccessibleWidget(widget, QAccessible::Window);
-    if (className == QLatin1String("anshou::ChildWindow")) return new QAccessibleWidget(widget, QAccessible::Dialog);
+    if (className == QLatin1String("anshou::MainWindow"))
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    if (className == QLatin1String("anshou::ChildWindow"))
+        return new QAccessibleWidget(widget, QAccessible::Dialog);
     return nullptr;
 }
 

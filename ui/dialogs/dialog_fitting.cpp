@@ -44,7 +44,8 @@ QStringList dateSamples() {
     const QLocale locale = QLocale::system();
     QStringList samples;
     for (int month = 1; month <= 12; ++month)
-        samples << locale.toString(QDateTime(QDate(2088, month, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
+        samples << locale.toString(QDateTime(QDate(2088, month, 28), QTime(23, 58, 58)),
+                                   QLocale::ShortFormat);
     return samples;
 }
 
@@ -70,7 +71,8 @@ void fitFileDialog(QFileDialog& dialog) {
     // Room for the cell's margins and, in the header, the sort arrow.
     const int padding = metrics.height() + 2 * metrics.averageCharWidth();
     auto columnWidth = [&](int column, const QStringList& samples) {
-        const QString title = tree->model() ? tree->model()->headerData(column, Qt::Horizontal).toString() : QString();
+        const QString title =
+            tree->model() ? tree->model()->headerData(column, Qt::Horizontal).toString() : QString();
         return std::max(widest(metrics, samples), metrics.horizontalAdvance(title)) + padding;
     };
     const int size = columnWidth(kSize, sizeSamples());
@@ -83,8 +85,8 @@ void fitFileDialog(QFileDialog& dialog) {
                                         QDir::home().dirName()}) +
                        2 * metrics.height() + 3 * metrics.averageCharWidth();
     const QMargins margins = dialog.layout()->contentsMargins();
-    const int listFrame = 2 * tree->frameWidth() +
-                          tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree) + 2;
+    const int listFrame =
+        2 * tree->frameWidth() + tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree) + 2;
     const int around = margins.left() + margins.right() + places + splitter->handleWidth() + listFrame;
 
     const QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
@@ -99,8 +101,10 @@ void fitFileDialog(QFileDialog& dialog) {
     header->resizeSection(kDate, date);
     const int list = name + size + type + date + listFrame;
     splitter->setSizes({places, list});
-    const int width = std::min(maxWidth, std::max(dialog.sizeHint().width(), around + name + size + type + date));
-    const int height = std::min(available.height() * 8 / 10, std::max(dialog.sizeHint().height(), width * 3 / 5));
+    const int width =
+        std::min(maxWidth, std::max(dialog.sizeHint().width(), around + name + size + type + date));
+    const int height =
+        std::min(available.height() * 8 / 10, std::max(dialog.sizeHint().height(), width * 3 / 5));
     dialog.resize(width, height);
 }
 

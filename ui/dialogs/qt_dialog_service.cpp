@@ -48,7 +48,8 @@ QList<QUrl> sidebarUrls(const QList<QUrl>& kept) {
         wanted << QUrl::fromLocalFile(QDir::cleanPath(QStandardPaths::writableLocation(location)));
     wanted << kept;
     for (const QUrl& url : wanted)
-        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir() && !urls.contains(url)) urls.append(url);
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir() && !urls.contains(url))
+            urls.append(url);
     return urls;
 }
 
@@ -108,8 +109,7 @@ int QtDialogService::AskChoice(QWidget* parent, const ChoiceQuestion& question) 
     box.setWindowModality(Qt::ApplicationModal);
     box.setIcon(question.critical ? QMessageBox::Critical : QMessageBox::Warning);
     QList<QAbstractButton*> buttons;
-    for (const QString& text : question.buttons)
-        buttons.append(box.addButton(text, QMessageBox::ActionRole));
+    for (const QString& text : question.buttons) buttons.append(box.addButton(text, QMessageBox::ActionRole));
     // Enter, Escape and the close box all give the answer that changes nothing.
     QAbstractButton* safe = buttons.value(question.safeAnswer);
     if (auto* push = qobject_cast<QPushButton*>(safe)) box.setDefaultButton(push);

@@ -5,15 +5,13 @@
 
 namespace anshou {
 
-QString windowsGothicFamily() {
-    return QStringLiteral("ＭＳ Ｐゴシック");
-}
+QString windowsGothicFamily() { return QStringLiteral("ＭＳ Ｐゴシック"); }
 
 void installJapaneseFontSubstitutes() {
-    QFont::insertSubstitutions(windowsGothicFamily(),
-                               {QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック"),
-                                QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL PGothic"),
-                                QStringLiteral("Takao PGothic"), QStringLiteral("IPAGothic")});
+    QFont::insertSubstitutions(
+        windowsGothicFamily(),
+        {QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック"), QStringLiteral("Noto Sans CJK JP"),
+         QStringLiteral("VL PGothic"), QStringLiteral("Takao PGothic"), QStringLiteral("IPAGothic")});
 }
 
 QFont japaneseGothic(qreal pointSize) {

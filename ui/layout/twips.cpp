@@ -12,9 +12,7 @@ int twipsToPixels(int twips, qreal logicalDpi) {
 }
 
 namespace {
-qreal dpiOf(const QWidget* widget) {
-    return widget ? widget->logicalDpiY() : 96.0;
-}
+qreal dpiOf(const QWidget* widget) { return widget ? widget->logicalDpiY() : 96.0; }
 }  // namespace
 
 QRect twipsRect(const QWidget* widget, int left, int top, int width, int height) {

@@ -61,17 +61,11 @@ MainWindow::MainWindow(DialogService& dialogs, ChildWindowFactories children, QW
     buildControls();
 }
 
-MainWindow::~MainWindow() {
-    delete child_.data();
-}
+MainWindow::~MainWindow() { delete child_.data(); }
 
-QString MainWindow::normalCaption() {
-    return QStringLiteral("暗証問題");
-}
+QString MainWindow::normalCaption() { return QStringLiteral("暗証問題"); }
 
-QString MainWindow::runningCaption() {
-    return QStringLiteral("暗証問題　　　暗証化処理中・・・");
-}
+QString MainWindow::runningCaption() { return QStringLiteral("暗証問題　　　暗証化処理中・・・"); }
 
 QString MainWindow::entryLine(const QString& question, const QString& answer) {
     return question + u'\n' + answer;
@@ -142,15 +136,14 @@ void MainWindow::buildControls() {
     placeInTwips(Command4, 6240, 6000, 1935, 495);
     Command4->setEnabled(false);
 
-    for (QWidget* w : {static_cast<QWidget*>(Label4), static_cast<QWidget*>(Label1),
-                       static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3),
-                       static_cast<QWidget*>(Frame1)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(Label4), static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2),
+          static_cast<QWidget*>(Label3), static_cast<QWidget*>(Frame1)})
         w->setFocusPolicy(Qt::NoFocus);
 
-    QWidget* const focusOrder[] = {Command1, Command4, Command5, List1, Command3,
+    QWidget* const focusOrder[] = {Command1, Command4, Command5, List1,    Command3,
                                    Command2, Text2,    Text1,    Command6, Command7};
-    for (std::size_t i = 0; i + 1 < std::size(focusOrder); ++i)
-        setTabOrder(focusOrder[i], focusOrder[i + 1]);
+    for (std::size_t i = 0; i + 1 < std::size(focusOrder); ++i) setTabOrder(focusOrder[i], focusOrder[i + 1]);
     Command1->setFocus();
 
     // Every command goes through the one gate: none starts while another is under way.
@@ -221,7 +214,8 @@ void MainWindow::encode() {
     // Checked before any file is written: without a key the run changes nothing.
     const std::optional<AnswerKey> key = BuildAnswerKey(joinAnswers(entries));
     if (!key) {
-        dialogs_.ShowMessage(this, QStringLiteral("解答がすべて空のため、暗証化できません。"), MessageStyle::OkOnly);
+        dialogs_.ShowMessage(this, QStringLiteral("解答がすべて空のため、暗証化できません。"),
+                             MessageStyle::OkOnly);
         return;
     }
     // The label holds only texts that name a path exactly (see takeChosenFile);
@@ -242,9 +236,7 @@ void MainWindow::encode() {
         });
 }
 
-void MainWindow::obliterate() {
-    runObliterationCommand(this, dialogs_);
-}
+void MainWindow::obliterate() { runObliterationCommand(this, dialogs_); }
 
 void MainWindow::openChildWindow(const ChildWindowFactory& factory) {
     if (child_ || !factory) return;

@@ -59,13 +59,13 @@ private:
     void buildControls();
     // Drops and screen-reader names (main_window_desktop.cpp).
     void setUpDesktopIntegration();
-    void chooseFile();     // Command1
+    void chooseFile();  // Command1
     void takeFile(const QString& path);
-    void addEntry();       // Command2
-    void deleteEntry();    // Command3
-    void encode();         // Command4
+    void addEntry();                                          // Command2
+    void deleteEntry();                                       // Command3
+    void encode();                                            // Command4
     void openChildWindow(const ChildWindowFactory& factory);  // Command5, Command6
-    void obliterate();     // Command7
+    void obliterate();                                        // Command7
 
     DialogService& dialogs_;
     ChildWindowFactories factories_;

@@ -27,11 +27,11 @@ QString extensionOf(const QString& path) {
 StandingFile standingFileAt(const std::filesystem::path& path) {
     StandingFile standing;
     standing.path = QString::fromStdU16String(path.u16string());
-    struct stat status{};
+    struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) return standing;
     standing.size = static_cast<qint64>(status.st_size);
-    standing.modified = QDateTime::fromMSecsSinceEpoch(
-        static_cast<qint64>(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000);
+    standing.modified = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(status.st_mtim.tv_sec) * 1000 +
+                                                       status.st_mtim.tv_nsec / 1000000);
     return standing;
 }
 
@@ -73,9 +73,12 @@ ReplaceAnswer askReplace(DialogService& dialogs, QWidget* parent, const Standing
     question.safeAnswer = 2;
     question.critical = true;
     switch (dialogs.AskChoice(parent, question)) {
-    case 0: return ReplaceAnswer::Replace;
-    case 1: return ReplaceAnswer::RestoreBeside;
-    default: return ReplaceAnswer::Cancel;
+        case 0:
+            return ReplaceAnswer::Replace;
+        case 1:
+            return ReplaceAnswer::RestoreBeside;
+        default:
+            return ReplaceAnswer::Cancel;
     }
 }
 

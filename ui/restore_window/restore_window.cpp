@@ -46,15 +46,15 @@ QLabel* makeLabel(QWidget* window, const char* name) {
 
 QString refusalText(RestoreRefusal refusal, const RestorePaths& paths) {
     switch (refusal) {
-    case RestoreRefusal::NoAnswers:
-        return QStringLiteral("解答がすべて空のため、復元できません。");
-    case RestoreRefusal::TargetIsQuestionFile:
-        return QStringLiteral("復元先が問題ファイル「") + pathToQString(paths.questionFile) +
-               QStringLiteral("」自身になるため、復元できません。") + u'\n' +
-               QStringLiteral("問題ファイルの名前は .mon で終わる必要があります。");
-    case RestoreRefusal::NoEncodedFile:
-        return QStringLiteral("暗証化されたファイル「") + pathToQString(paths.encoded) +
-               QStringLiteral("」が見つからないため、復元できません。");
+        case RestoreRefusal::NoAnswers:
+            return QStringLiteral("解答がすべて空のため、復元できません。");
+        case RestoreRefusal::TargetIsQuestionFile:
+            return QStringLiteral("復元先が問題ファイル「") + pathToQString(paths.questionFile) +
+                   QStringLiteral("」自身になるため、復元できません。") + u'\n' +
+                   QStringLiteral("問題ファイルの名前は .mon で終わる必要があります。");
+        case RestoreRefusal::NoEncodedFile:
+            return QStringLiteral("暗証化されたファイル「") + pathToQString(paths.encoded) +
+                   QStringLiteral("」が見つからないため、復元できません。");
     }
     return QString();
 }
@@ -67,7 +67,7 @@ const FileTypeOracle& fileTypes() {
 }
 
 qint64 sizeOf(const std::filesystem::path& path) {
-    struct stat status{};
+    struct stat status {};
     return ::stat(path.c_str(), &status) == 0 ? static_cast<qint64>(status.st_size) : 0;
 }
 
@@ -122,13 +122,9 @@ RestoreWindow::RestoreWindow(DialogService& dialogs, QWidget* parent)
     Form_Load();
 }
 
-QString RestoreWindow::normalCaption() {
-    return QStringLiteral("復元");
-}
+QString RestoreWindow::normalCaption() { return QStringLiteral("復元"); }
 
-QString RestoreWindow::runningCaption() {
-    return QStringLiteral("復元　　　復元中・・・");
-}
+QString RestoreWindow::runningCaption() { return QStringLiteral("復元　　　復元中・・・"); }
 
 void RestoreWindow::Form_Load() {
     Label1->setText(QStringLiteral("問題ファイルを読み込んでください。"));
@@ -136,8 +132,8 @@ void RestoreWindow::Form_Load() {
 }
 
 void RestoreWindow::Command1_Click() {
-    readQuestionFile(dialogs_.ChooseFile(this, QStringLiteral("問題ファイル(.mon)|*.mon"),
-                                         QStringLiteral("ﾌｧｲﾙを選択")));
+    readQuestionFile(
+        dialogs_.ChooseFile(this, QStringLiteral("問題ファイル(.mon)|*.mon"), QStringLiteral("ﾌｧｲﾙを選択")));
 }
 
 void RestoreWindow::loadQuestionFile(const QString& chosen) {
@@ -190,9 +186,11 @@ void RestoreWindow::readQuestionFile(const QString& chosen) {
 
 void RestoreWindow::warnOfInterruptedEncoding(const std::vector<std::filesystem::path>& left) {
     if (left.empty()) return;
-    QString text = QStringLiteral("問題ファイル「") + QuestionFilePath +
-                   QStringLiteral("」のそばに、途中で終わった暗証化のファイルが残っています。") + u'\n' +
-                   QStringLiteral("問題ファイルと暗証化ファイルの組が合っていないおそれがあります（直し方は README の「失敗したとき」にあります）：");
+    QString text =
+        QStringLiteral("問題ファイル「") + QuestionFilePath +
+        QStringLiteral("」のそばに、途中で終わった暗証化のファイルが残っています。") + u'\n' +
+        QStringLiteral(
+            "問題ファイルと暗証化ファイルの組が合っていないおそれがあります（直し方は README の「失敗したとき」にあります）：");
     for (const auto& path : left) text += u'\n' + pathToQString(path);
     dialogs_.ShowMessage(this, text, MessageStyle::OkOnly);
 }
@@ -211,10 +209,10 @@ void RestoreWindow::main_r(std::vector<std::u16string> questions) {
         Label2->clear();
         Form_Load();
         Text1->clear();
-        dialogs_.ShowMessage(this,
-                             QStringLiteral("問題ファイル「") + QuestionFilePath +
-                                 QStringLiteral("」には問題がありません。"),
-                             MessageStyle::OkOnly);
+        dialogs_.ShowMessage(
+            this,
+            QStringLiteral("問題ファイル「") + QuestionFilePath + QStringLiteral("」には問題がありません。"),
+            MessageStyle::OkOnly);
         return;
     }
     syutudai();
@@ -264,7 +262,8 @@ void RestoreWindow::Command3_Click() {
     checkBeforeRestoring(std::move(plan), pathFromQString(QuestionFilePath));
 }
 
-void RestoreWindow::checkBeforeRestoring(std::shared_ptr<RestorePlan> plan, const std::filesystem::path& questionFile) {
+void RestoreWindow::checkBeforeRestoring(std::shared_ptr<RestorePlan> plan,
+                                         const std::filesystem::path& questionFile) {
     startFileOperation(
         this, dialogs_,
         [plan, questionFile] {
@@ -280,7 +279,8 @@ void RestoreWindow::checkBeforeRestoring(std::shared_ptr<RestorePlan> plan, cons
             plan->encodedSize = sizeOf(plan->paths.encoded);
             // Wrong answers still give a file of the right length: its start
             // tells whether it has the shape its name promises.
-            plan->shape = CheckRestoredShape(plan->paths.encoded, plan->paths.target, *plan->key, fileTypes());
+            plan->shape =
+                CheckRestoredShape(plan->paths.encoded, plan->paths.target, *plan->key, fileTypes());
         },
         [this, plan](bool ended) {
             if (!ended) return;
@@ -300,9 +300,13 @@ void RestoreWindow::askToReplace(std::shared_ptr<RestorePlan> plan) {
     // With a file there, the shape warning is part of that one question.
     if (plan->paths.atTarget.exists) {
         switch (askReplace(dialogs_, this, plan->standing, plan->encodedSize, mismatch)) {
-        case ReplaceAnswer::Replace: break;
-        case ReplaceAnswer::RestoreBeside: plan->beside = true; break;
-        case ReplaceAnswer::Cancel: return;
+            case ReplaceAnswer::Replace:
+                break;
+            case ReplaceAnswer::RestoreBeside:
+                plan->beside = true;
+                break;
+            case ReplaceAnswer::Cancel:
+                return;
         }
     } else if (mismatch) {
         if (askShapeMismatch(dialogs_, this, pathToQString(plan->paths.target)) ==
@@ -324,7 +328,9 @@ void RestoreWindow::reviewAnswers() {
 void RestoreWindow::restore(std::shared_ptr<RestorePlan> plan) {
     const std::filesystem::path target = plan->paths.target;
     const std::filesystem::path shownTarget = plan->beside ? RestoreBesideName(target, 1) : target;
-    RunRequest request{runningCaption(), RunKind::Restoration, pathToQString(plan->paths.encoded.filename()),
+    RunRequest request{runningCaption(),
+                       RunKind::Restoration,
+                       pathToQString(plan->paths.encoded.filename()),
                        {pathToQString(shownTarget) + QStringLiteral(".writing-…")}};
     startFileOperation(
         this, dialogs_, request,

@@ -10,9 +10,7 @@ int holds = 0;
 
 }  // namespace
 
-bool commandUnderWay() {
-    return holds > 0;
-}
+bool commandUnderWay() { return holds > 0; }
 
 void runCommand(const std::function<void()>& command) {
     if (commandUnderWay() || !command) return;
@@ -20,12 +18,8 @@ void runCommand(const std::function<void()>& command) {
     command();
 }
 
-CommandHold::CommandHold() {
-    ++holds;
-}
+CommandHold::CommandHold() { ++holds; }
 
-CommandHold::~CommandHold() {
-    --holds;
-}
+CommandHold::~CommandHold() { --holds; }
 
 }  // namespace anshou

@@ -38,53 +38,54 @@ struct KindTexts {
 
 KindTexts textsOf(RunKind kind) {
     switch (kind) {
-    case RunKind::Encoding:
-        return {QStringLiteral("暗証化"), QStringLiteral("ファイルを暗証化しています。"), true, true,
-                QStringLiteral("暗証化をキャンセルしました。")};
-    case RunKind::Restoration:
-        return {QStringLiteral("復元"), QStringLiteral("ファイルを復元しています。"), true, true,
-                QStringLiteral("復元をキャンセルしました。")};
-    case RunKind::Comparison:
-        return {QStringLiteral("照合"), QStringLiteral("ファイルを照合しています。"), true, false, QString()};
-    case RunKind::Obliteration:
-        return {QStringLiteral("ファイルの抹殺"),
-                QStringLiteral("ファイルをゼロで上書きしています。") + u'\n' +
-                    QStringLiteral("上書きしたデータは元に戻せないため、途中で止めることはできません。"),
-                false, true, QString()};
-    case RunKind::Other:
-        break;
+        case RunKind::Encoding:
+            return {QStringLiteral("暗証化"), QStringLiteral("ファイルを暗証化しています。"), true, true,
+                    QStringLiteral("暗証化をキャンセルしました。")};
+        case RunKind::Restoration:
+            return {QStringLiteral("復元"), QStringLiteral("ファイルを復元しています。"), true, true,
+                    QStringLiteral("復元をキャンセルしました。")};
+        case RunKind::Comparison:
+            return {QStringLiteral("照合"), QStringLiteral("ファイルを照合しています。"), true, false,
+                    QString()};
+        case RunKind::Obliteration:
+            return {QStringLiteral("ファイルの抹殺"),
+                    QStringLiteral("ファイルをゼロで上書きしています。") + u'\n' +
+                        QStringLiteral("上書きしたデータは元に戻せないため、途中で止めることはできません。"),
+                    false, true, QString()};
+        case RunKind::Other:
+            break;
     }
     return {QStringLiteral("処理中"), QStringLiteral("ファイルを処理しています。"), false, false, QString()};
 }
 
 bool isUserInput(QEvent::Type type) {
     switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::ContextMenu:
-    case QEvent::InputMethod:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TouchCancel:
-    case QEvent::TabletPress:
-    case QEvent::TabletMove:
-    case QEvent::TabletRelease:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-    case QEvent::NativeGesture:
-    case QEvent::Gesture:
-        return true;
-    default:
-        return false;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::InputMethod:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::NativeGesture:
+        case QEvent::Gesture:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -100,7 +101,9 @@ bool isInside(QObject* watched, QObject* ancestor) {
 }
 
 QString timeLeftText(std::chrono::seconds left) {
-    if (left.count() < 60) return QStringLiteral("残り約 ") + QString::number(std::max<qint64>(1, left.count())) + QStringLiteral(" 秒");
+    if (left.count() < 60)
+        return QStringLiteral("残り約 ") + QString::number(std::max<qint64>(1, left.count())) +
+               QStringLiteral(" 秒");
     return QStringLiteral("残り約 ") + QString::number((left.count() + 59) / 60) + QStringLiteral(" 分");
 }
 
@@ -115,18 +118,25 @@ class FileRun : public QObject {
 public:
     FileRun(QWidget* window, DialogService& dialogs, const RunRequest& request, FileWork work,
             RunContinuation then)
-        : QObject(window->window()), window_(window), topLevel_(window->window()), dialogs_(dialogs),
-          request_(request), texts_(textsOf(request.kind)), then_(std::move(then)),
-          busy_(std::make_unique<BusyCaption>(window, request.runningCaption.isEmpty() ? window->windowTitle()
-                                                                                       : request.runningCaption)),
-          dialog_(new RunProgressDialog(topLevel_, texts_.title, texts_.text, request.fileName, texts_.cancellable)),
+        : QObject(window->window()),
+          window_(window),
+          topLevel_(window->window()),
+          dialogs_(dialogs),
+          request_(request),
+          texts_(textsOf(request.kind)),
+          then_(std::move(then)),
+          busy_(std::make_unique<BusyCaption>(
+              window, request.runningCaption.isEmpty() ? window->windowTitle() : request.runningCaption)),
+          dialog_(new RunProgressDialog(topLevel_, texts_.title, texts_.text, request.fileName,
+                                        texts_.cancellable)),
           started_(runTiming().now()) {
         currentRun = this;
         QCoreApplication::instance()->installEventFilter(this);
         connect(dialog_, &RunProgressDialog::stopRequested, this, &FileRun::requestStop);
         connect(&poll_, &QTimer::timeout, this, &FileRun::look);
         poll_.start(kPollMs);
-        worker_ = std::jthread([this, work = std::move(work)](std::stop_token stop) { runWork(work, std::move(stop)); });
+        worker_ = std::jthread(
+            [this, work = std::move(work)](std::stop_token stop) { runWork(work, std::move(stop)); });
     }
 
     ~FileRun() override {
@@ -181,7 +191,8 @@ private:
         } catch (...) {
             failure_ = std::current_exception();
         }
-        QMetaObject::invokeMethod(this, [this] { end(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { end(); }, Qt::QueuedConnection);
     }
 
     std::chrono::milliseconds elapsedSince(std::chrono::steady_clock::time_point from) const {
@@ -223,14 +234,17 @@ private:
 
     void offerToLeave() {
         askedToLeave_ = true;
-        QString text = (stopping_ ? QStringLiteral("キャンセルしましたが、")
-                                  : QStringLiteral("ウィンドウを閉じようとしましたが、")) +
-                       (request_.fileName.isEmpty() ? QStringLiteral("ファイル")
-                                                    : QStringLiteral("「") + request_.fileName + QStringLiteral("」")) +
-                       QStringLiteral("のある装置が応答しないため、処理が止まりません。") + u'\n' +
-                       QStringLiteral("このまま待つか、プログラムを終了できます。");
+        QString text =
+            (stopping_ ? QStringLiteral("キャンセルしましたが、")
+                       : QStringLiteral("ウィンドウを閉じようとしましたが、")) +
+            (request_.fileName.isEmpty() ? QStringLiteral("ファイル")
+                                         : QStringLiteral("「") + request_.fileName + QStringLiteral("」")) +
+            QStringLiteral("のある装置が応答しないため、処理が止まりません。") + u'\n' +
+            QStringLiteral("このまま待つか、プログラムを終了できます。");
         if (!request_.workingFiles.isEmpty()) {
-            text += u'\n' + QStringLiteral("終了すると、次の作業ファイルが残ることがあります（元のファイルはそのままです）：");
+            text += u'\n' +
+                    QStringLiteral(
+                        "終了すると、次の作業ファイルが残ることがあります（元のファイルはそのままです）：");
             for (const QString& file : request_.workingFiles) text += u'\n' + file;
         }
         text += QStringLiteral("\n\n") + QStringLiteral("プログラムを終了しますか？");
@@ -264,7 +278,9 @@ private:
         if (closing) {
             // Closed from the event loop, as any close is; no message follows.
             for (const auto& window : closing_)
-                if (window) QMetaObject::invokeMethod(window, [window] { window->close(); }, Qt::QueuedConnection);
+                if (window)
+                    QMetaObject::invokeMethod(
+                        window, [window] { window->close(); }, Qt::QueuedConnection);
         } else {
             if (failure && !failure->isEmpty() && window_)
                 dialogs_.ShowMessage(window_, *failure, MessageStyle::OkOnly);
@@ -331,8 +347,9 @@ void startFileOperation(QWidget* window, DialogService& dialogs, const RunReques
 
 void startFileOperation(QWidget* window, DialogService& dialogs, std::function<void()> work,
                         RunContinuation then) {
-    startFileOperation(window, dialogs, RunRequest{}, [work = std::move(work)](const RunControl&) { work(); },
-                       std::move(then));
+    startFileOperation(
+        window, dialogs, RunRequest{}, [work = std::move(work)](const RunControl&) { work(); },
+        std::move(then));
 }
 
 bool closeWhenRunEnds(const std::vector<QPointer<QWidget>>& windows) {

@@ -46,7 +46,7 @@ using RunContinuation = std::function<void(bool ended)>;
 struct RunRequest {
     QString runningCaption;  // empty keeps the caption
     RunKind kind = RunKind::Other;
-    QString fileName;        // shown in the progress dialog
+    QString fileName;  // shown in the progress dialog
     // Working files that may stay behind if the program has to leave a run
     // that does not stop (named in the message that offers to leave).
     QStringList workingFiles;

@@ -24,7 +24,10 @@ QString sizeText(std::uint64_t bytes) {
 
 RunProgressDialog::RunProgressDialog(QWidget* window, const QString& title, const QString& text,
                                      const QString& fileName, bool cancellable)
-    : QProgressDialog(window), bar_(new QProgressBar), text_(text), fileName_(fileName),
+    : QProgressDialog(window),
+      bar_(new QProgressBar),
+      text_(text),
+      fileName_(fileName),
       cancellable_(cancellable) {
     setObjectName(QStringLiteral("RunProgress"));
     setWindowTitle(title);

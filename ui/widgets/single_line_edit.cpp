@@ -8,9 +8,7 @@ namespace anshou {
 
 namespace {
 
-bool isLineBreak(QChar c) {
-    return c == u'\r' || c == u'\n';
-}
+bool isLineBreak(QChar c) { return c == u'\r' || c == u'\n'; }
 
 // The line edit validates every change, setText included, and takes the text
 // that validate() gives back. Its text never holds a break, so a break in a

@@ -21,7 +21,8 @@ public:
         return QStyledItemDelegate::sizeHint(wrapped, index);
     }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         QStyleOptionViewItem wrapped(option);
         wrapped.features |= QStyleOptionViewItem::WrapText;
         QStyledItemDelegate::paint(painter, wrapped, index);
@@ -35,7 +36,8 @@ protected:
         // too long wraps where it is full.
         if (option->fontMetrics.horizontalAdvance(option->text) <= list_->viewport()->width()) return;
         QString& text = option->text;
-        for (qsizetype at = text.indexOf(u'。'); at >= 0 && at + 1 < text.size(); at = text.indexOf(u'。', at + 2))
+        for (qsizetype at = text.indexOf(u'。'); at >= 0 && at + 1 < text.size();
+             at = text.indexOf(u'。', at + 2))
             text.insert(at + 1, QChar::LineSeparator);
     }
 

@@ -89,7 +89,8 @@ unsigned number(const Line& line, std::size_t index, unsigned max) {
 
 void expectWords(const Line& line, std::size_t count) {
     if (line.words.size() != count)
-        fail(line, "expected " + std::to_string(count) + " values, found " + std::to_string(line.words.size()));
+        fail(line,
+             "expected " + std::to_string(count) + " values, found " + std::to_string(line.words.size()));
 }
 
 struct Table {
@@ -165,7 +166,8 @@ private:
     const Line& entry(const Line& header) {
         const Line& line = next();
         if (line.words[0].rfind("0x", 0) != 0)
-            fail(line, header.words[0] + " at line " + std::to_string(header.number) + " has fewer entries than its count");
+            fail(line, header.words[0] + " at line " + std::to_string(header.number) +
+                           " has fewer entries than its count");
         expectWords(line, 2);
         return line;
     }
@@ -237,17 +239,20 @@ void check(const Table& table) {
     if (table.lead[*table.defaultByte]) throw TableError("the default byte is a lead byte");
     for (unsigned unit = 0; unit < 0x10000; ++unit)
         if (const auto& bytes = table.encode[unit]; bytes && !decodable(table, *bytes))
-            throw TableError("U+" + hex(unit).substr(2) + " encodes as " + hex(*bytes) + ", which the table does not decode");
+            throw TableError("U+" + hex(unit).substr(2) + " encodes as " + hex(*bytes) +
+                             ", which the table does not decode");
     for (const auto& [unit, twin] : kTwins) {
         if (table.encode[unit])
-            throw TableError("the table maps U+" + hex(unit).substr(2) + " itself; drop it from kTwins in cp932_gen");
+            throw TableError("the table maps U+" + hex(unit).substr(2) +
+                             " itself; drop it from kTwins in cp932_gen");
         if (!table.encode[twin]) throw TableError("the table does not map U+" + hex(twin).substr(2));
     }
 }
 
 using Block = std::array<std::uint16_t, 256>;
 
-void writeArray(std::ostream& out, const std::uint16_t* values, std::size_t count, const char* indent, int digits = 4) {
+void writeArray(std::ostream& out, const std::uint16_t* values, std::size_t count, const char* indent,
+                int digits = 4) {
     for (std::size_t i = 0; i < count; ++i) {
         out << (i % 16 == 0 ? indent : " ") << hex(values[i], digits) << ',';
         if (i % 16 == 15 || i + 1 == count) out << '\n';

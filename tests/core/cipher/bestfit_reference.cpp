@@ -77,7 +77,8 @@ BestFitTable readBestFitTable(const std::filesystem::path& path) {
             words.expect("DBCSTABLE");
             for (unsigned n = words.value(); n > 0; --n) {
                 const unsigned trail = words.value();
-                table.pairs[static_cast<std::uint16_t>(lead << 8 | trail)] = static_cast<char16_t>(words.value());
+                table.pairs[static_cast<std::uint16_t>(lead << 8 | trail)] =
+                    static_cast<char16_t>(words.value());
             }
         }
     }

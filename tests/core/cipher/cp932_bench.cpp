@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     std::printf("encode: %.0f million UTF-16 units/s (%zu units -> %zu bytes in %.3f s)\n",
                 units / encodeSeconds / 1e6, text.size(), bytes.size(), encodeSeconds);
     std::printf("decode: %.0f MB/s (%zu bytes -> %zu units in %.3f s)\n",
-                static_cast<double>(bytes.size()) / decodeSeconds / 1e6, bytes.size(), back.size(), decodeSeconds);
+                static_cast<double>(bytes.size()) / decodeSeconds / 1e6, bytes.size(), back.size(),
+                decodeSeconds);
     return 0;
 }

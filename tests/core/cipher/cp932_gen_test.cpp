@@ -42,8 +42,9 @@ protected:
     // Runs the generator on `table`; returns its exit code and keeps its messages.
     int generate(const std::string& table) {
         std::ofstream(dir_ / "table.txt", std::ios::binary) << table;
-        const std::string command = std::string("'") + ANSHOU_CP932_GEN + "' '" + (dir_ / "table.txt").string() +
-                                    "' '" + output().string() + "' 2>'" + (dir_ / "messages").string() + "'";
+        const std::string command = std::string("'") + ANSHOU_CP932_GEN + "' '" +
+                                    (dir_ / "table.txt").string() + "' '" + output().string() + "' 2>'" +
+                                    (dir_ / "messages").string() + "'";
         const int status = std::system(command.c_str());
         messages_ = readFile(dir_ / "messages");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -74,12 +75,14 @@ TEST_F(Cp932Generator, RefusesATableCutShort) {
 // One entry more than listed would swallow the next lead byte range line.
 TEST_F(Cp932Generator, RefusesACountThatDoesNotMatchItsEntries) {
     std::string table = table_;
-    replaceOnce(table, "DBCSTABLE 188           ;LeadByte = 0x9f", "DBCSTABLE 189           ;LeadByte = 0x9f");
+    replaceOnce(table, "DBCSTABLE 188           ;LeadByte = 0x9f",
+                "DBCSTABLE 189           ;LeadByte = 0x9f");
     EXPECT_EQ(generate(table), 1);
     EXPECT_NE(messages_.find("trail byte listed twice"), std::string::npos) << messages_;
 
     table = table_;
-    replaceOnce(table, "DBCSTABLE 188           ;LeadByte = 0x9f", "DBCSTABLE 187           ;LeadByte = 0x9f");
+    replaceOnce(table, "DBCSTABLE 188           ;LeadByte = 0x9f",
+                "DBCSTABLE 187           ;LeadByte = 0x9f");
     EXPECT_EQ(generate(table), 1) << "one entry fewer";
     EXPECT_FALSE(fs::exists(output()));
 }

@@ -64,7 +64,9 @@ private:
 
 class Cp932Table : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { table_ = new BestFitTable(testing::readBestFitTable(ANSHOU_BESTFIT932_PATH)); }
+    static void SetUpTestSuite() {
+        table_ = new BestFitTable(testing::readBestFitTable(ANSHOU_BESTFIT932_PATH));
+    }
     static void TearDownTestSuite() {
         delete table_;
         table_ = nullptr;
@@ -93,7 +95,8 @@ TEST_F(Cp932Table, ReferenceReadsThePublishedTable) {
     int bestFit = 0;
     for (const auto& [unit, code] : table_->units) {
         const std::string bytes = bytesOf(code);
-        const auto back = bytes.size() == 1 ? table_->single.find(static_cast<std::uint8_t>(code)) : table_->single.end();
+        const auto back =
+            bytes.size() == 1 ? table_->single.find(static_cast<std::uint8_t>(code)) : table_->single.end();
         const auto pair = table_->pairs.find(code);
         const bool roundTrip = (back != table_->single.end() && back->second == unit) ||
                                (pair != table_->pairs.end() && pair->second == unit);
@@ -118,8 +121,8 @@ TEST_F(Cp932Table, EveryUnitEncodesAsTheTableSays) {
                                          : std::string(1, static_cast<char>(table_->defaultByte));
         const std::string encoded = cp932::encode(std::u16string(1, unit));
         if (encoded != expected)
-            mismatches.add(hexUnits(std::u16string(1, unit)) + " gives " + hexBytes(encoded) + ", table says " +
-                           hexBytes(expected));
+            mismatches.add(hexUnits(std::u16string(1, unit)) + " gives " + hexBytes(encoded) +
+                           ", table says " + hexBytes(expected));
     }
     EXPECT_TRUE(mismatches.result());
 }
@@ -131,7 +134,8 @@ TEST_F(Cp932Table, EverySingleByteDecodesAsTheTableSays) {
         const std::u16string expected = singleByte(static_cast<std::uint8_t>(value));
         const std::u16string decoded = cp932::decode(bytes);
         if (decoded != expected)
-            mismatches.add(hexBytes(bytes) + " gives " + hexUnits(decoded) + ", table says " + hexUnits(expected));
+            mismatches.add(hexBytes(bytes) + " gives " + hexUnits(decoded) + ", table says " +
+                           hexUnits(expected));
     }
     EXPECT_TRUE(mismatches.result());
 }
@@ -155,7 +159,8 @@ TEST_F(Cp932Table, EveryPairOfBytesDecodesAsTheTableSays) {
         const std::string bytes{static_cast<char>(first), static_cast<char>(second)};
         const std::u16string decoded = cp932::decode(bytes);
         if (decoded != expected)
-            mismatches.add(hexBytes(bytes) + " gives " + hexUnits(decoded) + ", table says " + hexUnits(expected));
+            mismatches.add(hexBytes(bytes) + " gives " + hexUnits(decoded) + ", table says " +
+                           hexUnits(expected));
     }
     EXPECT_TRUE(mismatches.result());
     EXPECT_EQ(listedPairs, static_cast<int>(table_->pairs.size()));

@@ -21,11 +21,11 @@
 #include <vector>
 
 using namespace anshou;
+using anshou::testing::folderContents;
+using anshou::testing::randomBytes;
 using anshou::testing::ScratchDir;
 using anshou::testing::slurp;
 using anshou::testing::spit;
-using anshou::testing::folderContents;
-using anshou::testing::randomBytes;
 namespace fs = std::filesystem;
 
 namespace {
@@ -79,10 +79,8 @@ const std::vector<QuestionEntry> kEntries{{u"q", u"k"}};
 
 const Operation kOperations[] = {
     {"encoding", [](const fs::path& d, const RunControl& c) { EncodeFile(d / "file", kEntries, key(), c); }},
-    {"restoration",
-     [](const fs::path& d, const RunControl& c) {
-         RestoreFile(ResolveRestorePaths(d / "file.mon"), key(), c);
-     }},
+    {"restoration", [](const fs::path& d,
+                       const RunControl& c) { RestoreFile(ResolveRestorePaths(d / "file.mon"), key(), c); }},
     {"comparison", [](const fs::path& d, const RunControl& c) { CompareFiles(d / "file", d / "twin", c); }},
     {"obliteration", [](const fs::path& d, const RunControl& c) { ObliterateFile(d / "file", nullptr, c); }},
 };

@@ -29,13 +29,13 @@ void put(StagedFile& staged, const std::string& bytes) {
 }
 
 mode_t modeOf(int fd) {
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(::fstat(fd, &st), 0);
     return st.st_mode & 07777;
 }
 
 mode_t modeOf(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0);
     return st.st_mode & 07777;
 }
@@ -179,7 +179,8 @@ TEST_P(StagedFileTest, ANewFileKeepsTheAclAndUserAttributesOfTheFileItReplaces) 
     const std::string named = "user:" + std::to_string(::geteuid() == 0 ? 1000 : ::geteuid() + 1);
     if (run("setfacl -m " + named + ":rw-", dir / "out") == "(failed)" ||
         ::setxattr((dir / "out").c_str(), "user.origin", "kept", 4, 0) != 0)
-        GTEST_SKIP() << "this file system (or this machine, without setfacl) keeps no ACLs or user attributes";
+        GTEST_SKIP()
+            << "this file system (or this machine, without setfacl) keeps no ACLs or user attributes";
     const std::string before = run("getfacl -cp", dir / "out");
 
     StagedFile staged = StagedFile::create(dir / "out");

@@ -43,7 +43,7 @@ const Change kChanges[] = {
          ASSERT_EQ(::pwrite(fd, "changed", 7, 10), 7);
          // The same length, and a modification time set back as it was:
          // only the change time tells.
-         struct stat st{};
+         struct stat st {};
          ::fstat(fd, &st);
          const timespec times[2] = {st.st_atim, st.st_mtim};
          ::futimens(fd, times);
@@ -118,7 +118,8 @@ TEST(ChangedDuringTheRun, AComparisonKeepsItsLinesAndSaysWhichFileChanged) {
             writeBytes(dir.file("two"), bytes);
             bool done = false;
             const fs::path changed = dir.file(side == 1 ? "one" : "two");
-            const auto lines = CompareFiles(dir.file("one"), dir.file("two"), changing(changed, change, done));
+            const auto lines =
+                CompareFiles(dir.file("one"), dir.file("two"), changing(changed, change, done));
             ASSERT_GE(lines.size(), 2u);
             EXPECT_EQ(lines.front().substr(0, 9), u"Id 000006");
             EXPECT_EQ(lines.back(), side == 1 ? kFirstChangedLine : kSecondChangedLine);

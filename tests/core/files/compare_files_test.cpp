@@ -27,17 +27,15 @@ std::u16string countLine(int n) {
 }
 
 TEST(CompareBcd, TwoUpperCaseHexDigits) {
-    const std::pair<int, std::u16string> cases[] = {
-        {0x00, u"00"}, {0x07, u"07"}, {0x0A, u"0A"}, {0x5A, u"5A"}, {0xA0, u"A0"}, {0xFF, u"FF"}};
-    for (const auto& [byte, text] : cases)
-        EXPECT_EQ(Bcd(static_cast<std::uint8_t>(byte)), text) << byte;
+    const std::pair<int, std::u16string> cases[] = {{0x00, u"00"}, {0x07, u"07"}, {0x0A, u"0A"},
+                                                    {0x5A, u"5A"}, {0xA0, u"A0"}, {0xFF, u"FF"}};
+    for (const auto& [byte, text] : cases) EXPECT_EQ(Bcd(static_cast<std::uint8_t>(byte)), text) << byte;
 }
 
 TEST(CompareSixDigitPosition, LastSixDigitsZeroPadded) {
     const std::pair<std::int64_t, std::u16string> cases[] = {
-        {1, u"000001"},          {42, u"000042"},          {999999, u"999999"},
-        {1000000, u"000000"},    {1234567, u"234567"},     {2147483648LL, u"483648"},
-        {4294967299LL, u"967299"}};
+        {1, u"000001"},       {42, u"000042"},           {999999, u"999999"},      {1000000, u"000000"},
+        {1234567, u"234567"}, {2147483648LL, u"483648"}, {4294967299LL, u"967299"}};
     for (const auto& [position, text] : cases) EXPECT_EQ(sixDigitPosition(position), text) << position;
 }
 
@@ -68,17 +66,17 @@ std::string bytes(std::initializer_list<int> values) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CompareContents,
-    ::testing::Values(
-        ContentCase{"identical", "same bytes\n", "same bytes\n", {kNoData}},
-        ContentCase{"both_empty", "", "", {kNoData}},
-        ContentCase{"zero_padded_copy", "ab", bytes({'a', 'b', 0, 0, 0}), {kNoData}},
-        ContentCase{"zero_padded_original", bytes({'a', 'b', 0}), "ab", {kNoData}},
-        ContentCase{"longer_first",
-                    bytes({0x41, 0x42, 0x43}),
-                    bytes({0x41, 0x58}),
-                    {u"Id 000002 : 42 - 58", u"Id 000003 : 43 - 00", countLine(2)}},
-        ContentCase{"empty_first", "", bytes({0, 0, 7}), {u"Id 000003 : 00 - 07", countLine(1)}},
-        ContentCase{"empty_second", bytes({0xFF}), "", {u"Id 000001 : FF - 00", countLine(1)}}),
+    ::testing::Values(ContentCase{"identical", "same bytes\n", "same bytes\n", {kNoData}},
+                      ContentCase{"both_empty", "", "", {kNoData}},
+                      ContentCase{"zero_padded_copy", "ab", bytes({'a', 'b', 0, 0, 0}), {kNoData}},
+                      ContentCase{"zero_padded_original", bytes({'a', 'b', 0}), "ab", {kNoData}},
+                      ContentCase{"longer_first",
+                                  bytes({0x41, 0x42, 0x43}),
+                                  bytes({0x41, 0x58}),
+                                  {u"Id 000002 : 42 - 58", u"Id 000003 : 43 - 00", countLine(2)}},
+                      ContentCase{
+                          "empty_first", "", bytes({0, 0, 7}), {u"Id 000003 : 00 - 07", countLine(1)}},
+                      ContentCase{"empty_second", bytes({0xFF}), "", {u"Id 000001 : FF - 00", countLine(1)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CompareFiles, SameFileOnBothSidesHasNoDifference) {
@@ -91,9 +89,9 @@ TEST(CompareFiles, PositionsAcrossBlocksKeepTheirLastSixDigits) {
     TempDir dir;
     std::string first(kBlockSize + 2, 'x');
     std::string second = first;
-    second[1000000 - 1] = 'y';        // position one million
-    second[kBlockSize - 1] = 'y';     // last byte of the first block
-    second[kBlockSize] = 'y';         // first byte of the second block
+    second[1000000 - 1] = 'y';     // position one million
+    second[kBlockSize - 1] = 'y';  // last byte of the first block
+    second[kBlockSize] = 'y';      // first byte of the second block
     writeBytes(dir.file("one"), first);
     writeBytes(dir.file("two"), second);
     const Lines expected{u"Id 000000 : 78 - 79", u"Id 048576 : 78 - 79", u"Id 048577 : 78 - 79",
@@ -107,8 +105,8 @@ void writeDifferingFiles(const TempDir& dir, int n) {
     std::string first(kBlockSize + 1000, '\0');
     std::string second = first;
     for (int i = 0; i < n; ++i) {
-        const std::size_t at = i < 500 ? static_cast<std::size_t>(i)
-                                       : kBlockSize + static_cast<std::size_t>(i - 500);
+        const std::size_t at =
+            i < 500 ? static_cast<std::size_t>(i) : kBlockSize + static_cast<std::size_t>(i - 500);
         second.at(at) = static_cast<char>(0x80 | (i & 0x7F));
     }
     writeBytes(dir.file("one"), first);

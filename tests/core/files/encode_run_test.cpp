@@ -17,22 +17,20 @@
 #include <unistd.h>
 
 using namespace anshou;
+using anshou::testing::folderContents;
 using anshou::testing::ScratchDir;
 using anshou::testing::slurp;
 using anshou::testing::spit;
-using anshou::testing::folderContents;
 namespace fs = std::filesystem;
 
 namespace {
 
-AnswerKey keyOf(std::u16string_view answers) {
-    return *BuildAnswerKey(answers);
-}
+AnswerKey keyOf(std::u16string_view answers) { return *BuildAnswerKey(answers); }
 
 const std::vector<QuestionEntry> kEntries{{u"q1", u"a"}, {u"q2", u"b"}};
 
 mode_t modeOf(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) throw std::runtime_error("cannot stat " + path.string());
     return st.st_mode;
 }
@@ -83,11 +81,14 @@ TEST(EncodeFileTest, AChosenFileThatCannotBeEncodedTouchesNothing) {
     const Case cases[] = {
         {"missing", [](const fs::path&) {}, FileOp::Open, ENOENT},
         {"a folder", [](const fs::path& p) { fs::create_directory(p); }, FileOp::Open, EISDIR},
-        {"a named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, FileOp::Open, ENOTSUP},
-        {"a link to a pipe", [](const fs::path& p) {
+        {"a named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, FileOp::Open,
+         ENOTSUP},
+        {"a link to a pipe",
+         [](const fs::path& p) {
              ASSERT_EQ(::mkfifo((p.string() + "-pipe").c_str(), 0600), 0);
              fs::create_symlink(p.string() + "-pipe", p);
-         }, FileOp::Open, ENOTSUP},
+         },
+         FileOp::Open, ENOTSUP},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,9 +114,9 @@ TEST(EncodeFileTest, AFailedWriteOrACancelKeepsTheEarlierPairAndLeavesNoWorkingF
         SCOPED_TRACE("write limit");
         EarlierPair scene;
         const auto before = folderContents(scene.dir.path());
-        const anshou::testing::ChildOutcome outcome = anshou::testing::fileErrorInChild(
-            [] { anshou::testing::limitFileSize(64 * 1024); },
-            [&] { EncodeFile(scene.chosen, kEntries, keyOf(u"k")); });
+        const anshou::testing::ChildOutcome outcome =
+            anshou::testing::fileErrorInChild([] { anshou::testing::limitFileSize(64 * 1024); },
+                                              [&] { EncodeFile(scene.chosen, kEntries, keyOf(u"k")); });
         EXPECT_TRUE(outcome.threw);
         EXPECT_EQ(outcome.op, FileOp::Write);
         EXPECT_EQ(fs::path(outcome.path), scene.dir / "plan.doc.qu1");
@@ -127,7 +128,8 @@ TEST(EncodeFileTest, AFailedWriteOrACancelKeepsTheEarlierPairAndLeavesNoWorkingF
         EarlierPair scene;
         const auto before = folderContents(scene.dir.path());
         std::stop_source stop;
-        const RunControl control(stop.get_token(), [&](std::uint64_t, std::uint64_t) { stop.request_stop(); });
+        const RunControl control(stop.get_token(),
+                                 [&](std::uint64_t, std::uint64_t) { stop.request_stop(); });
         EXPECT_THROW(EncodeFile(scene.chosen, kEntries, keyOf(u"k"), control), RunCancelled);
         EXPECT_EQ(folderContents(scene.dir.path()), before);
     }

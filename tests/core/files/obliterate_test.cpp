@@ -184,7 +184,8 @@ TEST(ObliterateFile, PathChangedAfterTheOpeningTouchesNothing) {
     };
     using Reason = ObliterationRefused::Reason;
     const Case cases[] = {
-        {"moved away", [](const fs::path& chosen, const fs::path&) { fs::rename(chosen, chosen.string() + ".moved"); },
+        {"moved away",
+         [](const fs::path& chosen, const fs::path&) { fs::rename(chosen, chosen.string() + ".moved"); },
          std::nullopt},
         {"swapped for a link to another file",
          [](const fs::path& chosen, const fs::path& other) {
@@ -199,7 +200,9 @@ TEST(ObliterateFile, PathChangedAfterTheOpeningTouchesNothing) {
          },
          Reason::Replaced},
         {"given another name",
-         [](const fs::path& chosen, const fs::path&) { fs::create_hard_link(chosen, chosen.string() + ".moved"); },
+         [](const fs::path& chosen, const fs::path&) {
+             fs::create_hard_link(chosen, chosen.string() + ".moved");
+         },
          Reason::OtherNames},
     };
     for (const Case& c : cases) {
@@ -328,8 +331,8 @@ TEST(ObliterateFile, FailedWriteKeepsTheZerosAlreadyWritten) {
     const std::size_t limit = kBlockSize + 10;
     writeBytes(file, std::string(length, '\xAB'));
 
-    const ChildOutcome outcome = testing::fileErrorInChild([limit] { testing::limitFileSize(limit); },
-                                                           [&] { ObliterateFile(file); });
+    const ChildOutcome outcome =
+        testing::fileErrorInChild([limit] { testing::limitFileSize(limit); }, [&] { ObliterateFile(file); });
     EXPECT_TRUE(outcome.threw);
     EXPECT_EQ(outcome.op, FileOp::Write);
     EXPECT_EQ(outcome.errorCode, EFBIG);
@@ -353,7 +356,7 @@ TEST(ObliterateFile, ASparseFileHasOnlyItsDataOverwritten) {
         ASSERT_EQ(::pwrite(out.descriptor(), secret.data(), secret.size(), length - 4096), 4096);
         out.close();
     }
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     if (st.st_blocks * 512 >= length) GTEST_SKIP() << "this file system keeps no holes";
 

@@ -94,7 +94,8 @@ TEST(QuestionFileTest, ReadsLinesThatCrossBlockBoundaries) {
 TEST(QuestionFileTest, ManyQuestionsRoundTrip) {
     ScratchDir dir;
     std::vector<QuestionEntry> entries;
-    for (int i = 0; i < 100000; ++i) entries.push_back({u"問" + std::u16string(1, char16_t(u'0' + i % 10)), u"a"});
+    for (int i = 0; i < 100000; ++i)
+        entries.push_back({u"問" + std::u16string(1, char16_t(u'0' + i % 10)), u"a"});
     WriteQuestionFile(dir / "many", entries);
     const auto questions = ReadQuestionFile(dir / "many.mon");
     ASSERT_EQ(questions.size(), entries.size());

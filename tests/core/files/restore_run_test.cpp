@@ -29,7 +29,8 @@ AnswerKey keyOf(std::string bytes) {
 }
 
 std::string xorWith(std::string bytes, const std::string& key) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(bytes[i] ^ key[i % key.size()]);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(bytes[i] ^ key[i % key.size()]);
     return bytes;
 }
 
@@ -40,7 +41,7 @@ std::set<std::string> namesIn(const fs::path& folder) {
 }
 
 mode_t permissionsOf(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) throw std::runtime_error("cannot stat " + path.string());
     return st.st_mode & 0777;
 }
@@ -104,7 +105,7 @@ TEST(ResolveRestorePathsTest, KeepsTheCaseWhereTheFileSystemTellsCaseApart) {
         {"/x.month/a.txt.mon", "/x.month/a.txt"},
         {"a.mon.mon", "a.mon"},
         {"/d/ファイル.TXT.mOn", "/d/ファイル.TXT"},
-        {"/d/questions.txt", "/d/questions.txt"},  // no ".mon": the question file itself
+        {"/d/questions.txt", "/d/questions.txt"},                      // no ".mon": the question file itself
         {std::string("/d/\xff\xfe.MON"), std::string("/d/\xff\xfe")},  // not UTF-8
     };
     for (const auto& [question, target] : cases) {
@@ -247,8 +248,8 @@ TEST(RestoreFileTest, AFailedWriteLeavesTheEarlierFileAndNoTrace) {
         try {
             RestoreFile(paths, keyOf("k"));
         } catch (const FileError& error) {
-            const bool expected = error.op() == FileOp::Write && error.path() == dir.file("big") &&
-                                  error.errorCode() == EFBIG;
+            const bool expected =
+                error.op() == FileOp::Write && error.path() == dir.file("big") && error.errorCode() == EFBIG;
             return expected ? 0 : 2;
         }
         return 1;
@@ -334,10 +335,12 @@ TEST(RestoreFileTest, ReplacesOnlyTheEntrySeenAtTheTarget) {
              fs::rename(t.string() + ".other", t);
          },
          false},
-        {"replaced by a link", [](const fs::path& t) {
+        {"replaced by a link",
+         [](const fs::path& t) {
              fs::remove(t);
              fs::create_symlink("elsewhere", t);
-         }, false},
+         },
+         false},
     };
     const std::string key = "k";
     for (const Case& c : cases) {

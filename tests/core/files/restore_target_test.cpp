@@ -47,7 +47,8 @@ TEST(RestoreBesideNameTest, KeepsTheExtensionAndCounts) {
         {u8"/d/.profile", 1, u8"/d/.profile (復元)"},
         {u8"/d.x/data", 2, u8"/d.x/data (復元 2)"},
     };
-    for (const auto& [target, n, expected] : cases) EXPECT_EQ(RestoreBesideName(target, n), expected) << target;
+    for (const auto& [target, n, expected] : cases)
+        EXPECT_EQ(RestoreBesideName(target, n), expected) << target;
 }
 
 TEST(RestoreBesideNameTest, TheFirstNameNothingStandsAt) {

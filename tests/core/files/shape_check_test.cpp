@@ -47,20 +47,20 @@ TEST(ReadsAsTextTest, EncodingsAndControlBytes) {
         {cp932::encode(u"旅行の記録\r\nｶﾀｶﾅ 〜"), true},  // code page 932, half-width kana too
         {utf16le, true},
         {utf16be, true},
-        {utf8.substr(0, 4), true},                   // 旅 whole, 行 cut after its first byte
+        {utf8.substr(0, 4), true},                    // 旅 whole, 行 cut after its first byte
         {cp932::encode(u"旅行").substr(0, 3), true},  // a lead byte cut from its trail
-        {std::string("text\0more", 9), false},       // NUL
+        {std::string("text\0more", 9), false},        // NUL
         {"bell \x07", false},
         {"escape \x1B[0m", false},
         {"delete \x7F", false},
-        {"\xC2\x85 next line", false},              // a C1 control in UTF-8
-        {"\xE6\x20 ", false},                      // cut, but not at the end
-        {"\xE0\x80\x80", false},                    // overlong
-        {"\xED\xA0\x80", false},                    // a surrogate in UTF-8
-        {"\x81\x20 no trail", false},               // code page 932 lead with no trail
-        {"\xFF\xFE\x00\xD8\x41\x00"s, false},       // UTF-16: a high surrogate alone
-        {"\xFF\xFE\x07\x00"s, false},               // UTF-16: a control unit
-        {"\xFF\xFE\x3D\xD8"s, true},                // UTF-16: a surrogate pair cut at the end
+        {"\xC2\x85 next line", false},         // a C1 control in UTF-8
+        {"\xE6\x20 ", false},                  // cut, but not at the end
+        {"\xE0\x80\x80", false},               // overlong
+        {"\xED\xA0\x80", false},               // a surrogate in UTF-8
+        {"\x81\x20 no trail", false},          // code page 932 lead with no trail
+        {"\xFF\xFE\x00\xD8\x41\x00"s, false},  // UTF-16: a high surrogate alone
+        {"\xFF\xFE\x07\x00"s, false},          // UTF-16: a control unit
+        {"\xFF\xFE\x3D\xD8"s, true},           // UTF-16: a surrogate pair cut at the end
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(ReadsAsText(bytesOf(text)), expected) << text;
 }
@@ -91,9 +91,12 @@ TEST(JudgeShapeTest, EachShapeOfName) {
         const std::string& bytes;
         ShapeVerdict verdict;
     } cases[] = {
-        {"/d/a.sig", binary, ShapeVerdict::Fits},      {"/d/a.sig", noise, ShapeVerdict::Mismatch},
-        {"/d/a.sig", text, ShapeVerdict::Mismatch},    {"/d/a.txt", text, ShapeVerdict::Fits},
-        {"/d/a.txt", noise, ShapeVerdict::Mismatch},   {"/d/a.bin", noise, ShapeVerdict::NotChecked},
+        {"/d/a.sig", binary, ShapeVerdict::Fits},
+        {"/d/a.sig", noise, ShapeVerdict::Mismatch},
+        {"/d/a.sig", text, ShapeVerdict::Mismatch},
+        {"/d/a.txt", text, ShapeVerdict::Fits},
+        {"/d/a.txt", noise, ShapeVerdict::Mismatch},
+        {"/d/a.bin", noise, ShapeVerdict::NotChecked},
         // No extension: never judged, whatever the desktop says of the name.
         {"/d/README", noise, ShapeVerdict::NotChecked},
     };
@@ -126,7 +129,8 @@ TEST(CheckRestoredShapeTest, DecodesTheStartWithTheKeyAndReadsNoMoreThanOneBlock
     testing::writeBytes(encoded, content.substr(0, 100));
     EXPECT_EQ(CheckRestoredShape(encoded, folder.file("letter.txt"), right, oracle), ShapeVerdict::Fits);
     g_bytesRead = 0;
-    EXPECT_EQ(CheckRestoredShape(encoded, folder.file("letter.bin"), wrong, oracle), ShapeVerdict::NotChecked);
+    EXPECT_EQ(CheckRestoredShape(encoded, folder.file("letter.bin"), wrong, oracle),
+              ShapeVerdict::NotChecked);
     EXPECT_EQ(g_bytesRead, 0);
 }
 

@@ -29,23 +29,39 @@ struct Sample {
 };
 
 const std::vector<Sample> kSamples = {
-    {"photo.png", NameShape::Signature},     {"photo.jpg", NameShape::Signature},
-    {"photo.gif", NameShape::Signature},     {"photo.bmp", NameShape::Signature},
-    {"photo.tiff", NameShape::Signature},    {"photo.webp", NameShape::Signature},
-    {"photo.ico", NameShape::Signature},     {"report.pdf", NameShape::Signature},
-    {"archive.zip", NameShape::Signature},   {"letter.docx", NameShape::Signature},
-    {"budget.xlsx", NameShape::Signature},   {"letter.odt", NameShape::Signature},
-    {"旅行の記録2026.tar", NameShape::Signature}, {"backup.tar.gz", NameShape::Signature},
-    {"photo.bmp.gz", NameShape::Signature},  {"photo.bmp.xz", NameShape::Signature},
-    {"photo.bmp.bz2", NameShape::Signature}, {"archive.7z", NameShape::Signature},
+    {"photo.png", NameShape::Signature},
+    {"photo.jpg", NameShape::Signature},
+    {"photo.gif", NameShape::Signature},
+    {"photo.bmp", NameShape::Signature},
+    {"photo.tiff", NameShape::Signature},
+    {"photo.webp", NameShape::Signature},
+    {"photo.ico", NameShape::Signature},
+    {"report.pdf", NameShape::Signature},
+    {"archive.zip", NameShape::Signature},
+    {"letter.docx", NameShape::Signature},
+    {"budget.xlsx", NameShape::Signature},
+    {"letter.odt", NameShape::Signature},
+    {"旅行の記録2026.tar", NameShape::Signature},
+    {"backup.tar.gz", NameShape::Signature},
+    {"photo.bmp.gz", NameShape::Signature},
+    {"photo.bmp.xz", NameShape::Signature},
+    {"photo.bmp.bz2", NameShape::Signature},
+    {"archive.7z", NameShape::Signature},
     {"address.sqlite3", NameShape::Signature},
-    {"letter.txt", NameShape::Text},         {"memo.txt", NameShape::Text},
-    {"diary.txt", NameShape::Text},          {"diary_sjis.txt", NameShape::Text},
-    {"letter_sjis.txt", NameShape::Text},    {"memo_sjis.txt", NameShape::Text},
-    {"letter_utf16.txt", NameShape::Text},   {"english.txt", NameShape::Text},
-    {"notes.md", NameShape::Text},           {"table.csv", NameShape::Text},
-    {"script.py", NameShape::Text},          {"page.html", NameShape::Text},
-    {"blob.bin", NameShape::Unknown},        {"blob.dat", NameShape::Unknown},
+    {"letter.txt", NameShape::Text},
+    {"memo.txt", NameShape::Text},
+    {"diary.txt", NameShape::Text},
+    {"diary_sjis.txt", NameShape::Text},
+    {"letter_sjis.txt", NameShape::Text},
+    {"memo_sjis.txt", NameShape::Text},
+    {"letter_utf16.txt", NameShape::Text},
+    {"english.txt", NameShape::Text},
+    {"notes.md", NameShape::Text},
+    {"table.csv", NameShape::Text},
+    {"script.py", NameShape::Text},
+    {"page.html", NameShape::Text},
+    {"blob.bin", NameShape::Unknown},
+    {"blob.dat", NameShape::Unknown},
     {"README", NameShape::Unknown},
 };
 
@@ -100,8 +116,8 @@ class ShapeCheckMeasure : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder_ = new TempDir;
-        const std::string command = std::string("bash '") + ANSHOU_SHAPE_SAMPLES_SCRIPT + "' '" +
-                                    folder_->path().string() + "'";
+        const std::string command =
+            std::string("bash '") + ANSHOU_SHAPE_SAMPLES_SCRIPT + "' '" + folder_->path().string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         const AnswerKey right = *BuildAnswerKey(joined(kAnswers));
         for (const Sample& sample : kSamples) {
@@ -137,7 +153,8 @@ TEST_F(ShapeCheckMeasure, RightAnswersNeverDrawTheQuestion) {
             EXPECT_EQ(oracle().shapeOfName(sample.name), sample.shape);
         }
         const ShapeVerdict verdict = check(sample, joined(kAnswers));
-        EXPECT_EQ(verdict, sample.shape == NameShape::Unknown ? ShapeVerdict::NotChecked : ShapeVerdict::Fits);
+        EXPECT_EQ(verdict,
+                  sample.shape == NameShape::Unknown ? ShapeVerdict::NotChecked : ShapeVerdict::Fits);
         // The long texts end their block inside a character.
         if (sample.name.starts_with("diary")) {
             EXPECT_GT(fs::file_size(folder_->file(sample.name)), kShapeCheckBytes);
@@ -194,13 +211,14 @@ TEST_F(ShapeCheckMeasure, WrongAnswersAreCaught) {
         std::printf("  %-22s missed %3d of %zu wrong answers\n", name.c_str(), missed, wrong.size());
     auto shapeName = [](NameShape shape) { return shape == NameShape::Text ? "text" : "signature"; };
     for (const auto& [key, figure] : figures)
-        std::printf("%-9s %-18s caught %4d of %4d\n", shapeName(key.first), key.second.c_str(),
-                    figure.first, figure.second);
+        std::printf("%-9s %-18s caught %4d of %4d\n", shapeName(key.first), key.second.c_str(), figure.first,
+                    figure.second);
     for (const auto& [key, total] : totals)
         std::printf("%-9s %-18s caught %4d of %4d (%.1f %%)\n", shapeName(key.first),
                     key.second ? "one-step sweep" : "users' mistakes", total.first, total.second,
                     100.0 * total.first / total.second);
-    std::printf("signature files whose signature bytes the wrong key changes: %d, all caught\n", wholeStartChanged);
+    std::printf("signature files whose signature bytes the wrong key changes: %d, all caught\n",
+                wholeStartChanged);
     EXPECT_GT(wholeStartChanged, 0);
     const auto text = totals[{NameShape::Text, false}];
     EXPECT_GE(text.first * 100, text.second * 95);

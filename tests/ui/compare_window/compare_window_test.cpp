@@ -23,8 +23,8 @@
 namespace anshou {
 
 using testing::ScriptedDialogs;
-using testing::waitForCommand;
 using testing::TempDir;
+using testing::waitForCommand;
 using testing::writeBytes;
 
 class CompareWindowTest : public QObject {
@@ -47,12 +47,12 @@ private slots:
 
 private:
     template <typename T>
-    T* control(const char* name) { return testing::control<T>(window_, name); }
+    T* control(const char* name) {
+        return testing::control<T>(window_, name);
+    }
     void choose(const char* button, const QString& file) {
-        if (file.isEmpty())
-            dialogs_->queueCancel();
-        else
-            dialogs_->queueFile(file);
+        if (file.isEmpty()) dialogs_->queueCancel();
+        else dialogs_->queueFile(file);
         control<QPushButton>(button)->click();
         waitForCommand();
     }
@@ -91,7 +91,10 @@ void CompareWindowTest::opensWithTheControlsInTheirPlaces() {
     QCOMPARE(window_->size(), QSize(566, 159));
     QCOMPARE(window_->minimumSize(), window_->maximumSize());
 
-    struct Label { const char* name; QRect place; };
+    struct Label {
+        const char* name;
+        QRect place;
+    };
     for (const Label& l : {Label{"Label1", {8, 8, 497, 17}}, Label{"Label2", {8, 40, 497, 17}}}) {
         auto* label = control<QLabel>(l.name);
         QCOMPARE(label->geometry(), l.place);
@@ -101,7 +104,12 @@ void CompareWindowTest::opensWithTheControlsInTheirPlaces() {
         QCOMPARE(label->lineWidth(), 1);
     }
 
-    struct Button { const char* name; QString caption; bool enabled; QRect place; };
+    struct Button {
+        const char* name;
+        QString caption;
+        bool enabled;
+        QRect place;
+    };
     const Button buttons[] = {
         {"Command1", QStringLiteral("読込"), true, {512, 4, 41, 25}},
         {"Command2", QStringLiteral("読込"), true, {512, 36, 41, 25}},
@@ -155,14 +163,18 @@ void CompareWindowTest::compareButtonWaitsForBothFiles_data() {
     QTest::addColumn<QString>("label2");
     QTest::addColumn<bool>("enabled");
 
-    QTest::newRow("first only") << QStringList{"1:/x/a"} << "/x/a" << "" << false;
-    QTest::newRow("second only") << QStringList{"2:/x/b"} << "" << "/x/b" << false;
-    QTest::newRow("first cancelled") << QStringList{"1:", "2:/x/b"} << "" << "/x/b" << false;
-    QTest::newRow("both") << QStringList{"2:/x/b", "1:/x/a"} << "/x/a" << "/x/b" << true;
-    QTest::newRow("cancel keeps the path")
-        << QStringList{"1:/x/a", "2:/x/b", "1:", "2:"} << "/x/a" << "/x/b" << true;
-    QTest::newRow("replaced") << QStringList{"1:/x/a", "2:/x/b", "1:/x/c"} << "/x/c" << "/x/b"
-                              << true;
+    QTest::newRow("first only") << QStringList{"1:/x/a"} << "/x/a"
+                                << "" << false;
+    QTest::newRow("second only") << QStringList{"2:/x/b"} << ""
+                                 << "/x/b" << false;
+    QTest::newRow("first cancelled") << QStringList{"1:", "2:/x/b"} << ""
+                                     << "/x/b" << false;
+    QTest::newRow("both") << QStringList{"2:/x/b", "1:/x/a"} << "/x/a"
+                          << "/x/b" << true;
+    QTest::newRow("cancel keeps the path") << QStringList{"1:/x/a", "2:/x/b", "1:", "2:"} << "/x/a"
+                                           << "/x/b" << true;
+    QTest::newRow("replaced") << QStringList{"1:/x/a", "2:/x/b", "1:/x/c"} << "/x/c"
+                              << "/x/b" << true;
 }
 
 void CompareWindowTest::compareButtonWaitsForBothFiles() {
@@ -170,8 +182,7 @@ void CompareWindowTest::compareButtonWaitsForBothFiles() {
     QFETCH(QString, label1);
     QFETCH(QString, label2);
     QFETCH(bool, enabled);
-    for (const QString& step : steps)
-        choose(step.startsWith(u'1') ? "Command1" : "Command2", step.mid(2));
+    for (const QString& step : steps) choose(step.startsWith(u'1') ? "Command1" : "Command2", step.mid(2));
     QCOMPARE(control<QLabel>("Label1")->text(), label1);
     QCOMPARE(control<QLabel>("Label2")->text(), label2);
     QCOMPARE(control<QPushButton>("Command3")->isEnabled(), enabled);
@@ -182,8 +193,7 @@ void CompareWindowTest::runListsTheLinesAndSelectsTheLast() {
     writeBytes(dir_->file("two"), "\x41\x58");
     choose("Command1", dir_->qfile("one"));
     choose("Command2", dir_->qfile("two"));
-    const QStringList expected{QStringLiteral("Id 000002 : 42 - 58"),
-                               QStringLiteral("Id 000003 : 43 - 00"),
+    const QStringList expected{QStringLiteral("Id 000002 : 42 - 58"), QStringLiteral("Id 000003 : 43 - 00"),
                                QStringLiteral("2 件のデータが見つかりました。")};
     auto* list = control<QListWidget>("List1");
     for (int run = 0; run < 2; ++run) {  // a second run starts from an empty list
@@ -239,7 +249,8 @@ void CompareWindowTest::pathsShowAsPlainText() {
 
 // Two files deep in one folder differ only at the end of their paths.
 void CompareWindowTest::longPathsShowTheirEndsAndHoldTheWholePathInTheTip() {
-    const QString folder = QStringLiteral("/home/user/とても長いフォルダーの名前/2026年度/第三四半期/報告書の下書き/控え");
+    const QString folder =
+        QStringLiteral("/home/user/とても長いフォルダーの名前/2026年度/第三四半期/報告書の下書き/控え");
     const QString first = folder + QStringLiteral("/報告書（古い版）.txt");
     const QString second = folder + QStringLiteral("/報告書.txt");
     choose("Command1", first);

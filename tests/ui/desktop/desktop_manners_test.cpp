@@ -199,9 +199,9 @@ private slots:
             // The name it would turn into exists, so a lossy way would choose it.
             writeBytes(dir->path() / std::string("caf\xe9.bin"), "x");
             writeBytes(dir->path() / std::string("caf\xef\xbf\xbd.bin"), "x");
-            data = urls({QUrl::fromEncoded(QByteArray("file://") +
-                                           QUrl::toPercentEncoding(QString::fromStdString(dir->path().string()), "/") +
-                                           "/caf%E9.bin")});
+            data = urls({QUrl::fromEncoded(
+                QByteArray("file://") +
+                QUrl::toPercentEncoding(QString::fromStdString(dir->path().string()), "/") + "/caf%E9.bin")});
         }
         if (what == "move") offered = Qt::MoveAction;
         if (what == "child") openChild<RestoreWindow>("Command5");
@@ -292,7 +292,9 @@ private slots:
     }
 
     void screenReadersKnowTheWindowsAndTheQuestionAsked() {
-        const auto roleOf = [](QObject* object) { return QAccessible::queryAccessibleInterface(object)->role(); };
+        const auto roleOf = [](QObject* object) {
+            return QAccessible::queryAccessibleInterface(object)->role();
+        };
         const auto describe = [](QWidget* widget) {
             return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Description);
         };
@@ -304,8 +306,8 @@ private slots:
         for (const char* button : {"Command1", "Command2"})
             QCOMPARE(control<QPushButton>(hikaku, button)->text(), QStringLiteral("読込"));
         QCOMPARE(namesOfRole(hikaku, QAccessible::Button),
-                 (QStringList{QStringLiteral("比較対照①のファイルを読込"), QStringLiteral("比較対照②のファイルを読込"),
-                              QStringLiteral("照合開始")}));
+                 (QStringList{QStringLiteral("比較対照①のファイルを読込"),
+                              QStringLiteral("比較対照②のファイルを読込"), QStringLiteral("照合開始")}));
         hikaku->close();
         QTRY_VERIFY(!make->openChild());
 

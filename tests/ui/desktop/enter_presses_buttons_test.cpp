@@ -86,7 +86,8 @@ private slots:
         button->setFocus();
         QTest::simulateEvent(window.windowHandle(), true, Qt::Key_Return, Qt::NoModifier, QString(), false);
         for (int i = 0; i < 3; ++i)
-            QTest::simulateEvent(window.windowHandle(), true, Qt::Key_Return, Qt::NoModifier, QString(), true);
+            QTest::simulateEvent(window.windowHandle(), true, Qt::Key_Return, Qt::NoModifier, QString(),
+                                 true);
         QTest::simulateEvent(window.windowHandle(), false, Qt::Key_Return, Qt::NoModifier, QString(), false);
         QCOMPARE(presses, 1);
     }

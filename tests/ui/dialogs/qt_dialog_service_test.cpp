@@ -76,8 +76,10 @@ private slots:
             const QFontMetrics metrics(tree->font());
             for (int row = 0; row < rows; ++row)
                 for (int column = 1; column <= 3; ++column) {
-                    const QString text = tree->model()->index(row, column, tree->rootIndex()).data().toString();
-                    if (metrics.horizontalAdvance(text) + metrics.averageCharWidth() > tree->header()->sectionSize(column))
+                    const QString text =
+                        tree->model()->index(row, column, tree->rootIndex()).data().toString();
+                    if (metrics.horizontalAdvance(text) + metrics.averageCharWidth() >
+                        tree->header()->sectionSize(column))
                         cut << text;
                 }
             size = dialog->size();
@@ -114,8 +116,10 @@ private slots:
     void filtersBecomeQtNameFilters_data() {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("qt");
-        QTest::newRow("all files offer names without a dot") << "全てのファイル|*.*" << "全てのファイル (*)";
-        QTest::newRow("question files") << "問題ファイル(.mon)|*.mon" << "問題ファイル(.mon) (*.mon)";
+        QTest::newRow("all files offer names without a dot") << "全てのファイル|*.*"
+                                                             << "全てのファイル (*)";
+        QTest::newRow("question files") << "問題ファイル(.mon)|*.mon"
+                                        << "問題ファイル(.mon) (*.mon)";
     }
     void filtersBecomeQtNameFilters() {
         QFETCH(QString, filter);
@@ -140,8 +144,8 @@ private slots:
             static_cast<QDialog*>(dialog)->accept();  // as the Open button does
         });
         QtDialogService service;
-        const QString chosen = service.ChooseFile(nullptr, QStringLiteral("全てのファイル|*.*"),
-                                                  QStringLiteral("ﾌｧｲﾙを選択"));
+        const QString chosen =
+            service.ChooseFile(nullptr, QStringLiteral("全てのファイル|*.*"), QStringLiteral("ﾌｧｲﾙを選択"));
         QCOMPARE(chosen, wanted);
         QCOMPARE(seenTitle, QStringLiteral("ﾌｧｲﾙを選択"));
         QCOMPARE(seenFilters, QStringList{QStringLiteral("全てのファイル (*)")});
@@ -157,7 +161,8 @@ private slots:
     void theFilterShowsOnceAndTheSidebarHasTheUsersFolders() {
         QFETCH(QStringList, folders);
         TempDir home;
-        for (const QString& folder : folders) std::filesystem::create_directory(home.file(folder.toStdString()));
+        for (const QString& folder : folders)
+            std::filesystem::create_directory(home.file(folder.toStdString()));
         const QByteArray homeBefore = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(home.qfile(QString())));
         QStringList shownFilters;
@@ -172,11 +177,13 @@ private slots:
         service.ChooseFile(nullptr, QStringLiteral("問題ファイル(.mon)|*.mon"), QStringLiteral("ﾌｧｲﾙを選択"));
         qputenv("HOME", homeBefore);
         QCOMPARE(shownFilters, QStringList{QStringLiteral("問題ファイル(.mon)")});
-        QList<QUrl> expected{QUrl(QStringLiteral("file:")), QUrl::fromLocalFile(QDir::cleanPath(home.qfile(QString())))};
+        QList<QUrl> expected{QUrl(QStringLiteral("file:")),
+                             QUrl::fromLocalFile(QDir::cleanPath(home.qfile(QString())))};
         for (const QString& folder : folders) expected << QUrl::fromLocalFile(home.qfile(folder));
         // Then any folder added before that still exists.
         QCOMPARE(sidebar.mid(0, expected.size()), expected);
-        QVERIFY(!sidebar.mid(expected.size()).contains(QUrl::fromLocalFile(home.qfile(QStringLiteral("Desktop")))));
+        QVERIFY(!sidebar.mid(expected.size())
+                     .contains(QUrl::fromLocalFile(home.qfile(QStringLiteral("Desktop")))));
     }
 
     void aCancelledChoiceIsEmpty() {
@@ -192,9 +199,12 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("press");  // QMessageBox::StandardButton
         QTest::addColumn<int>("answer");
-        QTest::newRow("ok only, application title") << int(MessageStyle::OkOnly) << "" << int(QMessageBox::Ok) << int(kAnswerOk);
-        QTest::newRow("yes") << int(MessageStyle::YesNoCritical) << "ファイルの抹殺" << int(QMessageBox::Yes) << int(kAnswerYes);
-        QTest::newRow("no") << int(MessageStyle::YesNoCritical) << "ファイルの抹殺" << int(QMessageBox::No) << int(kAnswerNo);
+        QTest::newRow("ok only, application title")
+            << int(MessageStyle::OkOnly) << "" << int(QMessageBox::Ok) << int(kAnswerOk);
+        QTest::newRow("yes") << int(MessageStyle::YesNoCritical) << "ファイルの抹殺" << int(QMessageBox::Yes)
+                             << int(kAnswerYes);
+        QTest::newRow("no") << int(MessageStyle::YesNoCritical) << "ファイルの抹殺" << int(QMessageBox::No)
+                            << int(kAnswerNo);
     }
     void messageBoxesShowTheirStyleAndReturnTheButton() {
         QFETCH(int, style);
@@ -220,8 +230,8 @@ private slots:
         QCOMPARE(seenText, text);
         QCOMPARE(seenTitle, title.isEmpty() ? QStringLiteral("暗証問題") : title);
         QCOMPARE(seenIcon, yesNo ? QMessageBox::Critical : QMessageBox::NoIcon);
-        QCOMPARE(seenButtons, yesNo ? QMessageBox::Yes | QMessageBox::No
-                                    : QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(seenButtons,
+                 yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::StandardButtons(QMessageBox::Ok));
         if (yesNo) QCOMPARE(seenDefault, QMessageBox::No);
     }
 };

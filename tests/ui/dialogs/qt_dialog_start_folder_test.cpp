@@ -44,7 +44,6 @@ private slots:
         QVERIFY(!opened.isEmpty());
         QVERIFY2(QFile::encodeName(opened).toStdString() != planted.string(), qPrintable(opened));
     }
-
 };
 
 QTEST_MAIN(QtDialogStartFolderTest)

@@ -91,9 +91,7 @@ int percentShown(QProgressDialog& dialog) {
     return bar ? bar->value() * 100 / bar->maximum() : -1;
 }
 
-QPushButton* cancelButton(QProgressDialog& dialog) {
-    return dialog.findChild<QPushButton*>();
-}
+QPushButton* cancelButton(QProgressDialog& dialog) { return dialog.findChild<QPushButton*>(); }
 
 // Waits, inside the run, until the bar has moved, then presses キャンセル;
 // the bar stays where it was.
@@ -122,7 +120,8 @@ void pressThroughAccessibility(QPushButton* button) {
 // A close request through the window system, as the close box sends it:
 // Qt's own checks (a window blocked by a modal one) come first.
 void closeThroughWindowSystem(QWidget* window) {
-    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(window->windowHandle());
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+        window->windowHandle());
 }
 
 const std::vector<QuestionEntry> kEntries = {{u"好きな色は？", u"あお"}, {u"q2", u"b"}};
@@ -219,8 +218,9 @@ private slots:
             const QStringList label = dialog.labelText().split(u'\n');
             QCOMPARE(label.value(0), QStringLiteral("ファイルを暗証化しています。"));
             QCOMPARE(label.value(1), QStringLiteral("「big.bin」"));
-            QVERIFY2(label.value(2).endsWith(QStringLiteral(" / ") + QLocale().formattedDataSize(kLongFileSize)),
-                     qPrintable(label.value(2)));
+            QVERIFY2(
+                label.value(2).endsWith(QStringLiteral(" / ") + QLocale().formattedDataSize(kLongFileSize)),
+                qPrintable(label.value(2)));
             // The dialog took no focus and has no button that Enter or Space presses unasked.
             QWidget* focus = QApplication::focusWidget();
             QVERIFY(!focus || !dialog.isAncestorOf(focus));
@@ -285,7 +285,8 @@ private slots:
         SlowFile slow(dir->file("report.bin.qu1"), kPausePerBlock);
         TestRunClock clock;
         DialogWatch watch([&](QProgressDialog& dialog) {
-            QVERIFY(dialog.labelText().startsWith(QStringLiteral("ファイルを復元しています。\n「report.bin.qu1」")));
+            QVERIFY(dialog.labelText().startsWith(
+                QStringLiteral("ファイルを復元しています。\n「report.bin.qu1」")));
             QTRY_VERIFY(percentShown(dialog) > 0);
             QVERIFY(!dialog.labelText().contains(QStringLiteral("残り")));
             // A few seconds in, the time left can be told.

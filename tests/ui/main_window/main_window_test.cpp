@@ -45,7 +45,9 @@ private:
     int childrenMade = 0;
 
     template <typename T>
-    T* control(const char* name) { return anshou::testing::control<T>(window.get(), name); }
+    T* control(const char* name) {
+        return anshou::testing::control<T>(window.get(), name);
+    }
     QPushButton* button(const char* name) { return control<QPushButton>(name); }
     QListWidget* list() { return control<QListWidget>("List1"); }
     QLineEdit* question() { return control<QLineEdit>("Text1"); }
@@ -55,10 +57,8 @@ private:
     void click(const char* name) { anshou::testing::click(window.get(), name); }
 
     void chooseFile(const QString& path) {
-        if (path.isEmpty())
-            dialogs->queueCancel();
-        else
-            dialogs->queueFile(path);
+        if (path.isEmpty()) dialogs->queueCancel();
+        else dialogs->queueFile(path);
         click("Command1");
     }
 
@@ -74,9 +74,7 @@ private:
         return lines;
     }
 
-    void selectRow(int row) {
-        list()->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-    }
+    void selectRow(int row) { list()->setCurrentRow(row, QItemSelectionModel::ClearAndSelect); }
 
     void showActive() { anshou::testing::showActive(window.get()); }
     bool windowManagerCloseAccepted() { return closeAsWindowManager(window.get()); }
@@ -127,16 +125,15 @@ private slots:
         QCOMPARE(window->minimumSize(), window->maximumSize());
         // left, top, width, height in twips / 15
         const std::pair<const char*, QRect> places[] = {
-            {"Label4", {8, 29, 50, 15}},      {"Label1", {64, 28, 409, 17}},
-            {"Command1", {480, 24, 65, 25}},  {"Frame1", {8, 56, 537, 337}},
-            {"List1", {16, 32, 513, 172}},    {"Label2", {16, 217, 33, 17}},
-            {"Text1", {56, 216, 473, 18}},    {"Label3", {16, 241, 33, 17}},
-            {"Text2", {56, 240, 473, 18}},    {"Command2", {392, 264, 137, 25}},
+            {"Label4", {8, 29, 50, 15}},       {"Label1", {64, 28, 409, 17}},
+            {"Command1", {480, 24, 65, 25}},   {"Frame1", {8, 56, 537, 337}},
+            {"List1", {16, 32, 513, 172}},     {"Label2", {16, 217, 33, 17}},
+            {"Text1", {56, 216, 473, 18}},     {"Label3", {16, 241, 33, 17}},
+            {"Text2", {56, 240, 473, 18}},     {"Command2", {392, 264, 137, 25}},
             {"Command3", {392, 296, 137, 25}}, {"Command6", {8, 400, 129, 33}},
             {"Command7", {144, 400, 129, 33}}, {"Command5", {280, 400, 129, 33}},
             {"Command4", {416, 400, 129, 33}}};
-        for (const auto& [name, rect] : places)
-            QCOMPARE(control<QWidget>(name)->geometry(), rect);
+        for (const auto& [name, rect] : places) QCOMPARE(control<QWidget>(name)->geometry(), rect);
         QCOMPARE(control<QLabel>("Label4")->font().pointSizeF(), 11.25);
         QCOMPARE(control<QGroupBox>("Frame1")->font().pointSizeF(), 12.0);
         QCOMPARE(control<QLabel>("Label4")->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
@@ -146,7 +143,7 @@ private slots:
         showActive();
         QCOMPARE(QApplication::focusWidget(), button("Command1"));
         // Command4 is disabled at opening and is passed over.
-        const char* const order[] = {"Command5", "List1", "Command3", "Command2", "Text2",
+        const char* const order[] = {"Command5", "List1",    "Command3", "Command2", "Text2",
                                      "Text1",    "Command6", "Command7", "Command1"};
         for (const char* name : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -171,7 +168,9 @@ private slots:
         QTest::newRow("entries then cancelled first choice") << "AAC" << false;
         QTest::newRow("file, entry, cancel keeps it") << "FAC" << true;
         QTest::newRow("deleting the last entry keeps it") << "FAD" << true;
-        QTest::newRow("file, entry deleted, then file again") << "AD" "F" << false;
+        QTest::newRow("file, entry deleted, then file again") << "AD"
+                                                                 "F"
+                                                              << false;
         QTest::newRow("entry deleted before the file, then entry") << "ADFA" << true;
     }
 
@@ -180,13 +179,19 @@ private slots:
         QFETCH(bool, enabled);
         for (QChar step : steps) {
             switch (step.toLatin1()) {
-            case 'F': chooseFile(QStringLiteral("/tmp/chosen.txt")); break;
-            case 'C': chooseFile(QString()); break;
-            case 'A': addEntry(QStringLiteral("q"), QStringLiteral("a")); break;
-            case 'D':
-                selectRow(list()->count() - 1);
-                click("Command3");
-                break;
+                case 'F':
+                    chooseFile(QStringLiteral("/tmp/chosen.txt"));
+                    break;
+                case 'C':
+                    chooseFile(QString());
+                    break;
+                case 'A':
+                    addEntry(QStringLiteral("q"), QStringLiteral("a"));
+                    break;
+                case 'D':
+                    selectRow(list()->count() - 1);
+                    click("Command3");
+                    break;
             }
         }
         QCOMPARE(button("Command4")->isEnabled(), enabled);
@@ -214,9 +219,12 @@ private slots:
     void addingNeedsBothTexts_data() {
         QTest::addColumn<QString>("q");
         QTest::addColumn<QString>("a");
-        QTest::newRow("question only") << "問い" << "";
-        QTest::newRow("answer only") << "" << "答え";
-        QTest::newRow("neither") << "" << "";
+        QTest::newRow("question only") << "問い"
+                                       << "";
+        QTest::newRow("answer only") << ""
+                                     << "答え";
+        QTest::newRow("neither") << ""
+                                 << "";
     }
 
     // While a box of one command is up, no other command starts by any
@@ -274,8 +282,8 @@ private slots:
         typedAnswer.setCommitString(QStringLiteral("  "));
         QApplication::sendEvent(answer(), &typedAnswer);
         click("Command2");
-        QCOMPARE(listLines(), (QStringList{QStringLiteral("first\none"),
-                                           QStringLiteral("　好きな色は？ \n  ")}));
+        QCOMPARE(listLines(),
+                 (QStringList{QStringLiteral("first\none"), QStringLiteral("　好きな色は？ \n  ")}));
         QCOMPARE(list()->item(1)->text().contains(u'\n'), false);
         QVERIFY(list()->item(1)->text().contains(QStringLiteral("好きな色は？")));
         QCOMPARE(question()->text(), QString());
@@ -384,20 +392,17 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text, QStringLiteral("正常終了しました。"));
         QCOMPARE(shown[0].title, QString());
-        QCOMPARE(recorder.captions,
-                 (QStringList{QStringLiteral("暗証問題　　　暗証化処理中・・・"), QStringLiteral("暗証問題")}));
-        QCOMPARE(readBytes(dir.file("Report.doc.mon")),
-                 cp932::encode(u"好きな色は？") + "\r\nq2\r\n");
-        QCOMPARE(readBytes(dir.file("Report.doc.qu1")),
-                 std::string("\x41\x63\x43\x61\x45\x67\x47\x65", 8));
+        QCOMPARE(recorder.captions, (QStringList{QStringLiteral("暗証問題　　　暗証化処理中・・・"),
+                                                 QStringLiteral("暗証問題")}));
+        QCOMPARE(readBytes(dir.file("Report.doc.mon")), cp932::encode(u"好きな色は？") + "\r\nq2\r\n");
+        QCOMPARE(readBytes(dir.file("Report.doc.qu1")), std::string("\x41\x63\x43\x61\x45\x67\x47\x65", 8));
         QCOMPARE(listLines().size(), 2);
         QCOMPARE(pathLabel()->text(), dir.qfile(QStringLiteral("Report.doc")));
 
         // Again with the same list: the same files.
         click("Command4");
         QCOMPARE(dialogs->takeMessages().size(), 1);
-        QCOMPARE(readBytes(dir.file("Report.doc.qu1")),
-                 std::string("\x41\x63\x43\x61\x45\x67\x47\x65", 8));
+        QCOMPARE(readBytes(dir.file("Report.doc.qu1")), std::string("\x41\x63\x43\x61\x45\x67\x47\x65", 8));
     }
 
     void encodingAnEmptyListIsRefused() {

@@ -170,10 +170,11 @@ void ObliterationCommandTest::refusedBeforeTheQuestion_data() {
     QTest::newRow("missing") << Planted::Nothing << QStringList{QStringLiteral("見つかりません")};
     QTest::newRow("folder") << Planted::Folder << QStringList{QStringLiteral("フォルダー")};
     QTest::newRow("symbolic link") << Planted::SymbolicLink
-                                   << QStringList{QStringLiteral("シンボリックリンク（リンク先："), QStringLiteral("他方"),
-                                                  QStringLiteral("抹殺できません。")};
+                                   << QStringList{QStringLiteral("シンボリックリンク（リンク先："),
+                                                  QStringLiteral("他方"), QStringLiteral("抹殺できません。")};
     QTest::newRow("hard link") << Planted::HardLink
-                               << QStringList{QStringLiteral("ほかにも名前（ハードリンク）が1つあるため、抹殺できません。")};
+                               << QStringList{QStringLiteral(
+                                      "ほかにも名前（ハードリンク）が1つあるため、抹殺できません。")};
 }
 
 // Nothing that cannot be obliterated is put to the user as a question.
@@ -185,10 +186,17 @@ void ObliterationCommandTest::refusedBeforeTheQuestion() {
     const fs::path other = pathFromQString(dir_->qfile(QStringLiteral("他方")));
     writeBytes(other, "another name's bytes");
     switch (planted) {
-    case Planted::Nothing: break;
-    case Planted::Folder: fs::create_directory(chosen); break;
-    case Planted::SymbolicLink: fs::create_symlink(other, chosen); break;
-    case Planted::HardLink: fs::create_hard_link(other, chosen); break;
+        case Planted::Nothing:
+            break;
+        case Planted::Folder:
+            fs::create_directory(chosen);
+            break;
+        case Planted::SymbolicLink:
+            fs::create_symlink(other, chosen);
+            break;
+        case Planted::HardLink:
+            fs::create_hard_link(other, chosen);
+            break;
     }
     dialogs_->queueFile(path);
 
@@ -214,8 +222,8 @@ void ObliterationCommandTest::pathChangedDuringTheQuestion_data() {
     QTest::addColumn<QString>("said");
     QTest::newRow("moved away") << Change::MovedAway << QStringLiteral("見つかりません");
     QTest::newRow("swapped for a link") << Change::SwappedForALink << QStringLiteral("置き換えられた");
-    QTest::newRow("another file in its place") << Change::AnotherFileInItsPlace
-                                               << QStringLiteral("置き換えられた");
+    QTest::newRow("another file in its place")
+        << Change::AnotherFileInItsPlace << QStringLiteral("置き換えられた");
     QTest::newRow("another name added") << Change::NameAdded << QStringLiteral("ハードリンク");
 }
 
@@ -232,16 +240,20 @@ void ObliterationCommandTest::pathChangedDuringTheQuestion() {
     dialogs_->queueFile(path);
     dialogs_->queueAnswer(kAnswerYes, [&] {
         switch (change) {
-        case Change::MovedAway: fs::rename(chosen, moved); break;
-        case Change::SwappedForALink:
-            fs::rename(chosen, moved);
-            fs::create_symlink(other, chosen);
-            break;
-        case Change::AnotherFileInItsPlace:
-            fs::rename(chosen, moved);
-            fs::copy_file(other, chosen);
-            break;
-        case Change::NameAdded: fs::create_hard_link(chosen, moved); break;
+            case Change::MovedAway:
+                fs::rename(chosen, moved);
+                break;
+            case Change::SwappedForALink:
+                fs::rename(chosen, moved);
+                fs::create_symlink(other, chosen);
+                break;
+            case Change::AnotherFileInItsPlace:
+                fs::rename(chosen, moved);
+                fs::copy_file(other, chosen);
+                break;
+            case Change::NameAdded:
+                fs::create_hard_link(chosen, moved);
+                break;
         }
     });
 
@@ -271,9 +283,7 @@ void ObliterationCommandTest::failureShowsTheReasonAndNoEndMessage() {
     dialogs_->queueAnswer(kAnswerYes);
     class FailingSync : public ObliterationObserver {
     public:
-        void afterSync(const fs::path& path) override {
-            throw FileError(FileOp::Sync, path, EIO);
-        }
+        void afterSync(const fs::path& path) override { throw FileError(FileOp::Sync, path, EIO); }
     } failing;
 
     runObliterationCommand(window_.get(), *dialogs_, &failing);

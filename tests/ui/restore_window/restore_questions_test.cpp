@@ -66,10 +66,12 @@ private slots:
             else buttonTitled(box, action)->click();
         });
         QtDialogService service;
-        ChoiceQuestion question{QStringLiteral("ファイルの復元"), QStringLiteral("一行目\n二行目"),
-                                {QStringLiteral("置き換える"), QStringLiteral("別の名前で復元"),
-                                 QStringLiteral("キャンセル")},
-                                2, true};
+        ChoiceQuestion question{
+            QStringLiteral("ファイルの復元"),
+            QStringLiteral("一行目\n二行目"),
+            {QStringLiteral("置き換える"), QStringLiteral("別の名前で復元"), QStringLiteral("キャンセル")},
+            2,
+            true};
         QCOMPARE(service.AskChoice(nullptr, question), answer);
         seenButtons.sort();
         QStringList expected = question.buttons;
@@ -82,7 +84,8 @@ private slots:
 
     void theReplaceQuestionShowsWhatIsAtStake() {
         ScriptedDialogs dialogs;
-        const ReplaceAnswer answers[] = {ReplaceAnswer::Replace, ReplaceAnswer::RestoreBeside, ReplaceAnswer::Cancel};
+        const ReplaceAnswer answers[] = {ReplaceAnswer::Replace, ReplaceAnswer::RestoreBeside,
+                                         ReplaceAnswer::Cancel};
         for (int button = 0; button < 3; ++button) {
             dialogs.queueChoice(button);
             QCOMPARE(askReplace(dialogs, nullptr, kStanding, 314572800, false), answers[button]);
@@ -94,18 +97,24 @@ private slots:
         QCOMPARE(asked.buttons, (QStringList{QStringLiteral("置き換える"), QStringLiteral("別の名前で復元"),
                                              QStringLiteral("キャンセル")}));
         QCOMPARE(asked.safeAnswer, 2);
-        QVERIFY2(asked.text.contains(QStringLiteral("「/home/u/旅行の記録2026.tar」はすでにあります。")), qPrintable(asked.text));
-        QVERIFY2(asked.text.contains(QStringLiteral("今あるファイル\n  大きさ：300.0 MB（314,572,800 バイト）\n  更新日時：2026/12/01 09:30:05\n")),
+        QVERIFY2(asked.text.contains(QStringLiteral("「/home/u/旅行の記録2026.tar」はすでにあります。")),
                  qPrintable(asked.text));
-        QVERIFY2(asked.text.contains(QStringLiteral("復元するファイル\n  大きさ：300.0 MB（314,572,800 バイト）")), qPrintable(asked.text));
+        QVERIFY2(
+            asked.text.contains(QStringLiteral(
+                "今あるファイル\n  大きさ：300.0 MB（314,572,800 バイト）\n  更新日時：2026/12/01 09:30:05\n")),
+            qPrintable(asked.text));
+        QVERIFY2(
+            asked.text.contains(QStringLiteral("復元するファイル\n  大きさ：300.0 MB（314,572,800 バイト）")),
+            qPrintable(asked.text));
         QVERIFY(!asked.text.contains(QStringLiteral("解答が違っている")));
 
         // After a mismatch the warning is in this one question, first.
         dialogs.queueChoice(2);
         askReplace(dialogs, nullptr, kStanding, 314572800, true);
-        QVERIFY2(dialogs.choiceCalls.constLast().question.text.startsWith(QStringLiteral(
-                     "復元した内容が「.tar」ファイルの形になっていません。解答が違っている可能性があります。\n")),
-                 qPrintable(dialogs.choiceCalls.constLast().question.text));
+        QVERIFY2(
+            dialogs.choiceCalls.constLast().question.text.startsWith(QStringLiteral(
+                "復元した内容が「.tar」ファイルの形になっていません。解答が違っている可能性があります。\n")),
+            qPrintable(dialogs.choiceCalls.constLast().question.text));
     }
 
     void theMismatchQuestionDefaultsToReviewingTheAnswers() {
@@ -116,10 +125,15 @@ private slots:
         dialogs.queueChoice(1);
         QCOMPARE(askShapeMismatch(dialogs, nullptr, QStringLiteral("/d/旅行の記録2026.tar")),
                  MismatchAnswer::RestoreAnyway);
-        QCOMPARE(askShapeMismatch(dialogs, nullptr, QStringLiteral("/d/a.tar")), MismatchAnswer::ReviewAnswers);
+        QCOMPARE(askShapeMismatch(dialogs, nullptr, QStringLiteral("/d/a.tar")),
+                 MismatchAnswer::ReviewAnswers);
         const ChoiceQuestion& asked = dialogs.choiceCalls.constFirst().question;
-        QCOMPARE(asked.text, QStringLiteral("復元した内容が「.tar」ファイルの形になっていません。解答が違っている可能性があります。"));
-        QCOMPARE(asked.buttons, (QStringList{QStringLiteral("解答を見直す"), QStringLiteral("このまま復元する")}));
+        QCOMPARE(
+            asked.text,
+            QStringLiteral(
+                "復元した内容が「.tar」ファイルの形になっていません。解答が違っている可能性があります。"));
+        QCOMPARE(asked.buttons,
+                 (QStringList{QStringLiteral("解答を見直す"), QStringLiteral("このまま復元する")}));
         QCOMPARE(asked.safeAnswer, 0);
         QVERIFY(!asked.critical);
     }
@@ -127,10 +141,14 @@ private slots:
     void theExtensionNamedIsTheOneThatKeepsTheType_data() {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("tar") << "/d/旅行の記録2026.tar" << "「.tar」";
-        QTest::newRow("compressed tar") << "/d/backup.tar.gz" << "「.tar.gz」";
-        QTest::newRow("dotted name") << "/d/report.v2.pdf" << "「.pdf」";
-        QTest::newRow("text") << "/d.x/memo.TXT" << "「.TXT」";
+        QTest::newRow("tar") << "/d/旅行の記録2026.tar"
+                             << "「.tar」";
+        QTest::newRow("compressed tar") << "/d/backup.tar.gz"
+                                        << "「.tar.gz」";
+        QTest::newRow("dotted name") << "/d/report.v2.pdf"
+                                     << "「.pdf」";
+        QTest::newRow("text") << "/d.x/memo.TXT"
+                              << "「.TXT」";
     }
     void theExtensionNamedIsTheOneThatKeepsTheType() {
         QFETCH(QString, target);
@@ -140,7 +158,8 @@ private slots:
 
     void whatStandsIsTheEntryItselfALinkIncluded() {
         QTemporaryDir folder;
-        const std::filesystem::path file = folder.filePath(QStringLiteral("旅行の記録2026.tar")).toStdString();
+        const std::filesystem::path file =
+            folder.filePath(QStringLiteral("旅行の記録2026.tar")).toStdString();
         {
             QFile out(QString::fromStdString(file.string()));
             QVERIFY(out.open(QIODevice::WriteOnly));

@@ -40,8 +40,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString kOpeningText = QStringLiteral("問題ファイルを読み込んでください。");
-const QString kFinishedText = QStringLiteral(
-    "すべての問題は終了しました。\n復元して良いなら [ 復元開始 ] をクリックしてください。");
+const QString kFinishedText =
+    QStringLiteral("すべての問題は終了しました。\n復元して良いなら [ 復元開始 ] をクリックしてください。");
 
 QString noQuestionsText(const QString& questionFile) {
     return QStringLiteral("問題ファイル「") + questionFile + QStringLiteral("」には問題がありません。");
@@ -96,7 +96,9 @@ private:
     QPointer<RestoreWindow> window;
 
     template <typename T>
-    T* control(const char* name) { return anshou::testing::control<T>(window, name); }
+    T* control(const char* name) {
+        return anshou::testing::control<T>(window, name);
+    }
     QPushButton* button(const char* name) { return control<QPushButton>(name); }
     QLabel* label(const char* name) { return control<QLabel>(name); }
     QLineEdit* answerBox() { return control<QLineEdit>("Text1"); }
@@ -181,11 +183,10 @@ private slots:
         QCOMPARE(label("Label2")->text(), QString());
         QCOMPARE(answerBox()->text(), QString());
         QVERIFY(answerBox()->isEnabled());
-        const std::tuple<const char*, const char*, bool> buttons[] = {
-            {"Command1", "問題ファイル読込", true},
-            {"Command4", "前に戻る", false},
-            {"Command2", "確定", false},
-            {"Command3", "復元開始", false}};
+        const std::tuple<const char*, const char*, bool> buttons[] = {{"Command1", "問題ファイル読込", true},
+                                                                      {"Command4", "前に戻る", false},
+                                                                      {"Command2", "確定", false},
+                                                                      {"Command3", "復元開始", false}};
         for (auto [name, caption, enabled] : buttons) {
             QCOMPARE(button(name)->text(), QString::fromUtf8(caption));
             QCOMPARE(button(name)->isEnabled(), enabled);
@@ -198,12 +199,11 @@ private slots:
         QCOMPARE(window->minimumSize(), window->maximumSize());
         // left, top, width, height in twips / 15
         const std::pair<const char*, QRect> places[] = {
-            {"Command1", {8, 8, 177, 25}},   {"Label2", {8, 48, 89, 25}},
-            {"Label1", {16, 80, 361, 33}},   {"Text1", {8, 128, 369, 18}},
-            {"Command4", {8, 160, 113, 33}}, {"Command2", {136, 160, 113, 33}},
+            {"Command1", {8, 8, 177, 25}},    {"Label2", {8, 48, 89, 25}},
+            {"Label1", {16, 80, 361, 33}},    {"Text1", {8, 128, 369, 18}},
+            {"Command4", {8, 160, 113, 33}},  {"Command2", {136, 160, 113, 33}},
             {"Command3", {264, 160, 113, 33}}};
-        for (const auto& [name, rect] : places)
-            QCOMPARE(control<QWidget>(name)->geometry(), rect);
+        for (const auto& [name, rect] : places) QCOMPARE(control<QWidget>(name)->geometry(), rect);
         QCOMPARE(label("Label2")->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
         QCOMPARE(label("Label2")->font().pointSizeF(), 12.0);
         for (const char* name : {"Command1", "Label1", "Text1", "Command4", "Command2", "Command3"}) {
@@ -252,24 +252,54 @@ private slots:
         const QString open = kOpeningText;
         const QString done = QStringLiteral("問題終了");
         QTest::newRow("just opened") << "" << false << false << false << "" << open << "";
-        QTest::newRow("first question") << "3" << true << false << false << "問題 1" << "q1" << "";
-        QTest::newRow("second question") << "3c" << true << true << false << "問題 2" << "q2" << "";
+        QTest::newRow("first question") << "3" << true << false << false << "問題 1"
+                                        << "q1"
+                                        << "";
+        QTest::newRow("second question") << "3c" << true << true << false << "問題 2"
+                                         << "q2"
+                                         << "";
         QTest::newRow("finished") << "3ccc" << false << true << true << done << fin << "";
-        QTest::newRow("finished, back") << "3ccc<" << true << true << true << "問題 3" << "q3" << "a3";
-        QTest::newRow("finished, back to the first") << "3ccc<<<" << true << false << true << "問題 1" << "q1" << "a1";
-        QTest::newRow("typed then back") << "3ct<" << true << false << false << "問題 1" << "q1" << "a1";
-        QTest::newRow("empty answer held") << "3c<C<" << true << false << false << "問題 1" << "q1" << "";
-        QTest::newRow("one line") << "1" << true << false << false << "問題 1" << "only" << "";
+        QTest::newRow("finished, back") << "3ccc<" << true << true << true << "問題 3"
+                                        << "q3"
+                                        << "a3";
+        QTest::newRow("finished, back to the first") << "3ccc<<<" << true << false << true << "問題 1"
+                                                     << "q1"
+                                                     << "a1";
+        QTest::newRow("typed then back") << "3ct<" << true << false << false << "問題 1"
+                                         << "q1"
+                                         << "a1";
+        QTest::newRow("empty answer held") << "3c<C<" << true << false << false << "問題 1"
+                                           << "q1"
+                                           << "";
+        QTest::newRow("one line") << "1" << true << false << false << "問題 1"
+                                  << "only"
+                                  << "";
         QTest::newRow("one line, finished") << "1c" << false << true << true << done << fin << "";
-        QTest::newRow("one line, back") << "1c<" << true << false << true << "問題 1" << "only" << "a1";
-        QTest::newRow("tenth question") << "Tccccccccc" << true << true << false << "問題 10" << "q10" << "";
-        QTest::newRow("empty middle line") << "gc" << true << true << false << "問題 2" << "" << "";
-        QTest::newRow("after the empty line") << "gcc" << true << true << false << "問題 3" << "q3" << "";
-        QTest::newRow("LF alone is no line end") << "l" << true << false << false << "問題 1" << "a\nb\n" << "";
+        QTest::newRow("one line, back") << "1c<" << true << false << true << "問題 1"
+                                        << "only"
+                                        << "a1";
+        QTest::newRow("tenth question") << "Tccccccccc" << true << true << false << "問題 10"
+                                        << "q10"
+                                        << "";
+        QTest::newRow("empty middle line") << "gc" << true << true << false << "問題 2"
+                                           << ""
+                                           << "";
+        QTest::newRow("after the empty line") << "gcc" << true << true << false << "問題 3"
+                                              << "q3"
+                                              << "";
+        QTest::newRow("LF alone is no line end") << "l" << true << false << false << "問題 1"
+                                                 << "a\nb\n"
+                                                 << "";
         QTest::newRow("LF alone, one step") << "lc" << false << true << true << done << fin << "";
-        QTest::newRow("reload mid-walk") << "3cc1" << true << false << false << "問題 1" << "only" << "";
-        QTest::newRow("reload drops the answers") << "3cc3c" << true << true << false << "問題 2" << "q2" << "";
-        QTest::newRow("reload when finished") << "3ccc1" << true << false << false << "問題 1" << "only" << "";
+        QTest::newRow("reload mid-walk") << "3cc1" << true << false << false << "問題 1"
+                                         << "only"
+                                         << "";
+        QTest::newRow("reload drops the answers") << "3cc3c" << true << true << false << "問題 2"
+                                                  << "q2"
+                                                  << "";
+        QTest::newRow("reload when finished") << "3ccc1" << true << false << false << "問題 1"
+                                              << "only"
+                                              << "";
         QTest::newRow("no text at opening") << "e" << false << false << false << "" << open << "";
         QTest::newRow("empty line at opening") << "b" << false << false << false << "" << open << "";
         // A file without questions ends the walk: no button but the load acts.
@@ -278,11 +308,17 @@ private slots:
         QTest::newRow("empty line when finished") << "3cccb" << false << false << false << "" << open << "";
         QTest::newRow("no text, back") << "3ccce<" << false << false << false << "" << open << "";
         QTest::newRow("no text, back, confirm") << "3ccce<c" << false << false << false << "" << open << "a";
-        QTest::newRow("no text, then questions") << "3ccce1" << true << false << false << "問題 1" << "only" << "";
-        QTest::newRow("cancel mid-walk") << "3ctx" << true << true << false << "問題 2" << "q2" << "typed";
+        QTest::newRow("no text, then questions") << "3ccce1" << true << false << false << "問題 1"
+                                                 << "only"
+                                                 << "";
+        QTest::newRow("cancel mid-walk") << "3ctx" << true << true << false << "問題 2"
+                                         << "q2"
+                                         << "typed";
         QTest::newRow("cancel when finished") << "3cccx" << false << true << true << done << fin << "";
         QTest::newRow("vanished at opening") << "v" << false << false << false << "" << open << "";
-        QTest::newRow("vanished mid-walk") << "3ctv" << true << true << false << "問題 2" << "q2" << "typed";
+        QTest::newRow("vanished mid-walk") << "3ctv" << true << true << false << "問題 2"
+                                           << "q2"
+                                           << "typed";
         QTest::newRow("vanished when finished") << "3cccv" << false << true << true << done << fin << "";
     }
 
@@ -303,10 +339,9 @@ private slots:
         writeBytes(dir->file("twelve.mon"), twelve);
         writeBytes(dir->file("empty.mon"), "");
         writeBytes(dir->file("blank.mon"), "\r\n");
-        const std::map<char, const char*> files = {{'3', "three.mon"}, {'1', "one.mon"},
-                                                   {'g', "gap.mon"},   {'l', "lf.mon"},
-                                                   {'T', "twelve.mon"}, {'e', "empty.mon"},
-                                                   {'b', "blank.mon"}, {'v', "vanished.mon"}};
+        const std::map<char, const char*> files = {
+            {'3', "three.mon"},  {'1', "one.mon"},   {'g', "gap.mon"},   {'l', "lf.mon"},
+            {'T', "twelve.mon"}, {'e', "empty.mon"}, {'b', "blank.mon"}, {'v', "vanished.mon"}};
         QStringList expectedMessages;
         for (QChar step : steps) {
             const char c = step.toLatin1();
@@ -314,9 +349,9 @@ private slots:
                 load(files.at(c));
                 const QString loaded = dir->qfile(QString::fromUtf8(files.at(c)));
                 if (c == 'v')
-                    expectedMessages << fileErrorText(FileError(FileOp::Open, dir->file("vanished.mon"), ENOENT));
-                else if (c == 'e' || c == 'b')
-                    expectedMessages << noQuestionsText(loaded);
+                    expectedMessages << fileErrorText(
+                        FileError(FileOp::Open, dir->file("vanished.mon"), ENOENT));
+                else if (c == 'e' || c == 'b') expectedMessages << noQuestionsText(loaded);
             } else if (c == 'x') {
                 dialogs->queueCancel();
                 click("Command1");
@@ -389,7 +424,8 @@ private slots:
         confirm(QStringLiteral("upper"));
         const auto before = folderContents(dir->path());
         restore();
-        QCOMPARE(onlyMessage().text, QStringLiteral("暗証化されたファイル「") + dir->qfile(QStringLiteral("Report.qu1")) +
+        QCOMPARE(onlyMessage().text, QStringLiteral("暗証化されたファイル「") +
+                                         dir->qfile(QStringLiteral("Report.qu1")) +
                                          QStringLiteral("」が見つからないため、復元できません。"));
         QVERIFY(folderContents(dir->path()) == before);
     }
@@ -537,8 +573,9 @@ private slots:
             writeBytes(dir->file("questions.txt.qu1"), "encoded");
             questionFile = dir->qfile(QStringLiteral("questions.txt"));
             expected = QStringLiteral("復元先が問題ファイル「") + questionFile +
-                       QStringLiteral("」自身になるため、復元できません。\n"
-                                      "問題ファイルの名前は .mon で終わる必要があります。");
+                       QStringLiteral(
+                           "」自身になるため、復元できません。\n"
+                           "問題ファイルの名前は .mon で終わる必要があります。");
         } else {
             expected = QStringLiteral("解答がすべて空のため、復元できません。");
         }
@@ -592,9 +629,12 @@ private slots:
     void laterChoicesDecideWhichFileIsRestored_data() {
         QTest::addColumn<QString>("choice");
         QTest::addColumn<QString>("restored");
-        QTest::newRow("cancelled") << "cancel" << "first.bin";
-        QTest::newRow("vanished") << "vanished" << "first.bin";
-        QTest::newRow("without questions") << "empty" << "";
+        QTest::newRow("cancelled") << "cancel"
+                                   << "first.bin";
+        QTest::newRow("vanished") << "vanished"
+                                  << "first.bin";
+        QTest::newRow("without questions") << "empty"
+                                           << "";
     }
 
     void laterChoicesDecideWhichFileIsRestored() {
@@ -644,8 +684,8 @@ private slots:
             {"置き換える", kReplace}, {"別の名前で復元", kBeside}, {"キャンセル", kCancel}};
         for (const char* atTarget : {"file", "link", "dangling link"})
             for (const auto& [caption, answer] : answers)
-                QTest::newRow((std::string(atTarget) + ", " + caption).c_str()) << QString::fromUtf8(atTarget)
-                                                                               << int(answer);
+                QTest::newRow((std::string(atTarget) + ", " + caption).c_str())
+                    << QString::fromUtf8(atTarget) << int(answer);
     }
 
     void aFileAtTheTargetIsReplacedOnlyWhenTheUserSaysSo() {
@@ -744,8 +784,8 @@ private slots:
             {"photo.png", pngBytes()}, {"旅行の記録.txt", kUtf8Text}, {"買い物.txt", cp932Text()}};
         for (const auto& [name, bytes] : files) {
             const QByteArray content = QByteArray::fromStdString(bytes);
-            QTest::newRow((std::string(name) + ", 解答を見直す").c_str()) << QString::fromUtf8(name) << content
-                                                                       << int(kReview);
+            QTest::newRow((std::string(name) + ", 解答を見直す").c_str())
+                << QString::fromUtf8(name) << content << int(kReview);
             QTest::newRow((std::string(name) + ", このまま復元する").c_str())
                 << QString::fromUtf8(name) << content << int(kRestoreAnyway);
         }
@@ -765,8 +805,9 @@ private slots:
         QCOMPARE(dialogs->choiceCalls.size(), 1);
         const ChoiceQuestion& question = dialogs->choiceCalls[0].question;
         QCOMPARE(question.title, QStringLiteral("ファイルの復元"));
-        QCOMPARE(question.text, QStringLiteral("復元した内容が「.") + QFileInfo(name).suffix() +
-                                    QStringLiteral("」ファイルの形になっていません。解答が違っている可能性があります。"));
+        QCOMPARE(question.text,
+                 QStringLiteral("復元した内容が「.") + QFileInfo(name).suffix() +
+                     QStringLiteral("」ファイルの形になっていません。解答が違っている可能性があります。"));
         QCOMPARE(question.buttons, kMismatchButtons);
         QCOMPARE(question.safeAnswer, int(kReview));
 

@@ -52,10 +52,11 @@ private slots:
             << RunKind::Encoding << cancelled << false << QStringLiteral("暗証化をキャンセルしました。");
         QTest::newRow("restoration cancelled")
             << RunKind::Restoration << cancelled << false << QStringLiteral("復元をキャンセルしました。");
-        QTest::newRow("comparison cancelled: its list says so") << RunKind::Comparison << cancelled << false
-                                                                << QString();
-        QTest::newRow("out of memory") << RunKind::Comparison << noMemory << false
-                                       << QStringLiteral("メモリが足りないため、処理を続けられませんでした。");
+        QTest::newRow("comparison cancelled: its list says so")
+            << RunKind::Comparison << cancelled << false << QString();
+        QTest::newRow("out of memory")
+            << RunKind::Comparison << noMemory << false
+            << QStringLiteral("メモリが足りないため、処理を続けられませんでした。");
         QTest::newRow("other exception")
             << RunKind::Obliteration << other << false
             << QStringLiteral("予期しないエラーのため、処理を続けられませんでした。（odd state）");
@@ -74,8 +75,9 @@ private slots:
         window.setWindowTitle(QStringLiteral("復元"));
 
         std::optional<bool> result;
-        startFileOperation(&window, dialogs, RunRequest{QStringLiteral("復元　　　復元中・・・"), kind, {}, {}},
-                           [fail](const RunControl&) { fail(); }, [&](bool ran) { result = ran; });
+        startFileOperation(
+            &window, dialogs, RunRequest{QStringLiteral("復元　　　復元中・・・"), kind, {}, {}},
+            [fail](const RunControl&) { fail(); }, [&](bool ran) { result = ran; });
         QVERIFY(commandUnderWay());
         QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 300000);
 

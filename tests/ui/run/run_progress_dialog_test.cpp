@@ -19,8 +19,9 @@ class RunProgressDialogTest : public QObject {
 private slots:
     void eachPhaseSaysWhatGoesOn() {
         QWidget window;
-        RunProgressDialog dialog(&window, QStringLiteral("暗証化"), QStringLiteral("ファイルを暗証化しています。"),
-                                 QStringLiteral("big.bin"), true);
+        RunProgressDialog dialog(&window, QStringLiteral("暗証化"),
+                                 QStringLiteral("ファイルを暗証化しています。"), QStringLiteral("big.bin"),
+                                 true);
         const std::uint64_t total = std::uint64_t{5} << 30;  // past 32 bits
         const QString totalText = QLocale().formattedDataSize(qint64(total));
         auto* bar = dialog.findChild<QProgressBar*>();
@@ -32,14 +33,14 @@ private slots:
 
         dialog.setProgress(total / 4, total, false, QStringLiteral("残り約 3 分"));
         QCOMPARE(dialog.labelText(), QStringLiteral("ファイルを暗証化しています。\n「big.bin」\n") +
-                                         QLocale().formattedDataSize(qint64(total / 4)) + QStringLiteral(" / ") +
-                                         totalText + QStringLiteral("　残り約 3 分"));
+                                         QLocale().formattedDataSize(qint64(total / 4)) +
+                                         QStringLiteral(" / ") + totalText + QStringLiteral("　残り約 3 分"));
         QCOMPARE(bar->value(), bar->maximum() / 4);
 
         // All bytes written, the flush under way: no time left to tell.
         dialog.setProgress(total, total, true, QStringLiteral("残り約 1 秒"));
-        QCOMPARE(dialog.labelText(), QStringLiteral("ディスクに書き込んでいます・・・\n「big.bin」\n") + totalText +
-                                         QStringLiteral(" / ") + totalText);
+        QCOMPARE(dialog.labelText(), QStringLiteral("ディスクに書き込んでいます・・・\n「big.bin」\n") +
+                                         totalText + QStringLiteral(" / ") + totalText);
 
         // A stop request: said, the button spent, the bar where it was even
         // when the run reports more.

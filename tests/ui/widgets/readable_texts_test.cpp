@@ -35,8 +35,8 @@ private slots:
         }
         // A name longer than a line breaks where the line is full, never
         // inside a character of two code units.
-        const QString longName = QStringLiteral("/x/") + QString(40, u'あ') + QString::fromUtf16(u"\U0001F600") +
-                                 QString(40, u'い');
+        const QString longName = QStringLiteral("/x/") + QString(40, u'あ') +
+                                 QString::fromUtf16(u"\U0001F600") + QString(40, u'い');
         const QStringList broken = breakToWidth(longName, metrics, width);
         QCOMPARE(broken.join(QString()), longName);
         for (const QString& line : broken) {
@@ -58,7 +58,8 @@ private slots:
         QToolTip::showText(label.mapToGlobal(QPoint(1, 1)), label.toolTip(), &label);
         QLabel* tip = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == QLatin1String("qtooltip_label") && top->isVisible()) tip = qobject_cast<QLabel*>(top);
+            if (top->objectName() == QLatin1String("qtooltip_label") && top->isVisible())
+                tip = qobject_cast<QLabel*>(top);
         QVERIFY(tip);
         const int lines = tip->sizeHint().height() / tip->fontMetrics().lineSpacing();
         QVERIFY2(lines <= 3, qPrintable(QString::number(lines)));
@@ -71,9 +72,12 @@ private slots:
 
     void messagesUseFullWidthPunctuation() {
         const QString text = fileErrorText(FileError(FileOp::Rename, "/tmp/a.qu1", EEXIST));
-        QVERIFY2(text.contains(QStringLiteral("\n理由：処理の間に、この名前が別のもの（別のファイル、リンク、フォルダー）に変わりました")),
-                 qPrintable(text));
-        QVERIFY(fileErrorText(FileError(FileOp::Open, "/tmp/a", ENOENT)).contains(QStringLiteral("\n理由：")));
+        QVERIFY2(
+            text.contains(QStringLiteral(
+                "\n理由：処理の間に、この名前が別のもの（別のファイル、リンク、フォルダー）に変わりました")),
+            qPrintable(text));
+        QVERIFY(
+            fileErrorText(FileError(FileOp::Open, "/tmp/a", ENOENT)).contains(QStringLiteral("\n理由：")));
     }
 
     void listHeightsKeepTheBottomBorderOnScreenPixels_data() {

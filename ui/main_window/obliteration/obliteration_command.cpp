@@ -31,20 +31,24 @@ QString refusalText(const ObliterationRefused& refusal) {
     const QString file = quoted(refusal.path());
     using Reason = ObliterationRefused::Reason;
     switch (refusal.reason()) {
-    case Reason::SymbolicLink:
-        return file + QStringLiteral("はシンボリックリンク（リンク先：") +
-               pathToQString(refusal.linkTarget()) + QStringLiteral("）のため、抹殺できません。") +
-               u'\n' + QStringLiteral("リンク先のファイルを抹殺するには、そのファイル自身を選んでください。");
-    case Reason::OtherNames:
-        return file + QStringLiteral("にはほかにも名前（ハードリンク）が") + countOf(refusal.otherNames()) +
-               QStringLiteral("あるため、抹殺できません。") + u'\n' +
-               QStringLiteral("抹殺すると、ほかの名前から見える中身まで消えてしまいます。");
-    case Reason::Replaced:
-        return file + QStringLiteral("は確認の間に別のファイルに置き換えられたため、抹殺を中止しました。") +
-               u'\n' + QStringLiteral("どのファイルも変更していません。");
-    case Reason::RenamedWhileOverwritten:
-        return file + QStringLiteral("の中身はすべて 0 で上書きしましたが、その間に名前が別のファイルを指すように") +
-               QStringLiteral("なったため、削除はしていません。");
+        case Reason::SymbolicLink:
+            return file + QStringLiteral("はシンボリックリンク（リンク先：") +
+                   pathToQString(refusal.linkTarget()) + QStringLiteral("）のため、抹殺できません。") +
+                   u'\n' +
+                   QStringLiteral("リンク先のファイルを抹殺するには、そのファイル自身を選んでください。");
+        case Reason::OtherNames:
+            return file + QStringLiteral("にはほかにも名前（ハードリンク）が") +
+                   countOf(refusal.otherNames()) + QStringLiteral("あるため、抹殺できません。") + u'\n' +
+                   QStringLiteral("抹殺すると、ほかの名前から見える中身まで消えてしまいます。");
+        case Reason::Replaced:
+            return file +
+                   QStringLiteral("は確認の間に別のファイルに置き換えられたため、抹殺を中止しました。") +
+                   u'\n' + QStringLiteral("どのファイルも変更していません。");
+        case Reason::RenamedWhileOverwritten:
+            return file +
+                   QStringLiteral(
+                       "の中身はすべて 0 で上書きしましたが、その間に名前が別のファイルを指すように") +
+                   QStringLiteral("なったため、削除はしていません。");
     }
     return file + QStringLiteral("は抹殺できません。");
 }
@@ -79,16 +83,15 @@ void runStep(QWidget* window, DialogService& dialogs, const QString& path, RunKi
             }
             const QString failure = outcome->refused
                                         ? refusalText(*outcome->refused)
-                                        : QStringLiteral("メモリが足りないため、「") + path + QStringLiteral("」") +
-                                              QStringLiteral("の抹殺を中止しました。");
+                                        : QStringLiteral("メモリが足りないため、「") + path +
+                                              QStringLiteral("」") + QStringLiteral("の抹殺を中止しました。");
             dialogs.ShowMessage(window, failure, MessageStyle::OkOnly);
         });
 }
 
 }  // namespace
 
-void runObliterationCommand(QWidget* window, DialogService& dialogs,
-                            ObliterationObserver* observer) {
+void runObliterationCommand(QWidget* window, DialogService& dialogs, ObliterationObserver* observer) {
     const QString path = dialogs.ChooseFile(window, QStringLiteral("すべてのファイル|*.*"),
                                             QStringLiteral("抹殺ファイルを選択"));
     if (path.isEmpty()) return;
@@ -102,7 +105,9 @@ void runObliterationCommand(QWidget* window, DialogService& dialogs,
         // The cursor waits while the file is overwritten; the caption stays.
         runStep(
             window, dialogs, path, RunKind::Obliteration,
-            [chosen, observer](const RunControl& control) { ObliterateFile(std::move(**chosen), observer, control); },
+            [chosen, observer](const RunControl& control) {
+                ObliterateFile(std::move(**chosen), observer, control);
+            },
             [window, &dialogs, path] {
                 dialogs.ShowMessage(window, path + QStringLiteral("を削除しました。"), MessageStyle::OkOnly);
             });
