@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash
 # The steps of scripts/test.sh and the summary it ends with. Sourced.
 #
 #   step NAME [--after STEP]... COMMAND [ARG]...
