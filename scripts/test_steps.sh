@@ -26,6 +26,7 @@ ANSHOU_STEP_ORDER=()
 declare -A ANSHOU_STEP_STATE=() ANSHOU_STEP_NOTE=() ANSHOU_STEP_SECONDS=()
 ANSHOU_STEP_MODE=run
 ANSHOU_STEP_CURRENT=""
+ANSHOU_STEP_INDEX=0 # numbers the files run_ctest leaves, so the summary keeps the steps' order
 ANSHOU_STEP_RESULTS="$(mktemp -d "${TMPDIR:-/tmp}/anshou-test-steps.XXXXXX")"
 
 step() {
@@ -51,6 +52,7 @@ step() {
     done
     printf '\n==== %s\n' "$name"
     ANSHOU_STEP_CURRENT=$name
+    ANSHOU_STEP_INDEX=$((ANSHOU_STEP_INDEX + 1))
     local start=$SECONDS status=0
     set +e
     (
@@ -119,9 +121,11 @@ run_ctest() {
     fi
     local build=$1 label=$2
     shift 2
-    local out="$ANSHOU_STEP_RESULTS/$label.out" status=0
+    local base
+    base="$ANSHOU_STEP_RESULTS/$(printf '%02d' "$ANSHOU_STEP_INDEX")-$label"
+    local out="$base.out" status=0
     "${runner[@]}" "$build" --output-on-failure "$@" 2>&1 | tee "$out" || status=$?
-    _ctest_failed "$out" >"$ANSHOU_STEP_RESULTS/$label.failed"
+    _ctest_failed "$out" >"$base.failed"
     local log="$build/Testing/Temporary/LastTest.log" name reason
     local -A why=()
     if [ -f "$log" ]; then
@@ -129,7 +133,7 @@ run_ctest() {
     fi
     while IFS= read -r name; do
         printf '%s: %s\n' "$name" "${why[$name]:-(no reason given; ctest --test-dir $build -V -R NAME shows its output)}"
-    done < <(_ctest_skipped "$out") >"$ANSHOU_STEP_RESULTS/$label.skipped"
+    done < <(_ctest_skipped "$out") >"$base.skipped"
     return "$status"
 }
 
@@ -158,12 +162,14 @@ _step_summary() {
     for file in "$ANSHOU_STEP_RESULTS"/*.failed; do
         [ -s "$file" ] || continue
         label=$(basename "$file" .failed)
+        label=${label#[0-9][0-9]-}
         printf '\nTests that failed in "%s":\n' "$label"
         sed 's/^/  /' "$file"
     done
     for file in "$ANSHOU_STEP_RESULTS"/*.skipped; do
         [ -s "$file" ] || continue
         label=$(basename "$file" .skipped)
+        label=${label#[0-9][0-9]-}
         printf '\nTests skipped in "%s", as they cannot run here:\n' "$label"
         sed 's/^/  /' "$file"
     done
