@@ -17,6 +17,20 @@ shift
 [ "$(id -u)" = 0 ] || { echo "ctest-as-ordinary-user: needs root, to become another user" >&2; exit 2; }
 uid=65534
 
+# The tests read their sources beside the build; every folder on the way to
+# them must be open to others. Where one is not (a clone in /root, say), the
+# run cannot happen: CI (ANSHOU_CI=1) fails, anyone else is told and goes on.
+if ! setpriv --reuid="$uid" --regid="$uid" --clear-groups test -r "$build/CTestTestfile.cmake"; then
+    why="uid $uid cannot reach $build (a folder on the way is closed to others)"
+    if [ "${ANSHOU_CI:-0}" = 1 ]; then
+        echo "ctest-as-ordinary-user: $why" >&2
+        exit 1
+    fi
+    echo "ctest-as-ordinary-user: $why; the tests do not run a second time as an ordinary user" >&2
+    [ -z "${ANSHOU_STEP_SKIP_FILE:-}" ] || echo "$why" >"$ANSHOU_STEP_SKIP_FILE"
+    exit 77
+fi
+
 scratch="$(mktemp -d /tmp/anshou-ordinary-user.XXXXXX)"
 owner="$(stat -c %u:%g "$build")"
 give_back() {
@@ -36,11 +50,5 @@ as_user() {
         env -i PATH="$PATH" HOME="$home" TMPDIR="$temp" LANG=C.UTF-8 XDG_RUNTIME_DIR="$home/runtime" \
         QT_QPA_PLATFORM=offscreen "$@"
 }
-# The tests read their sources beside the build; every folder on the way to
-# them must be open to others.
-if ! as_user test -r "$build/CTestTestfile.cmake"; then
-    echo "ctest-as-ordinary-user: uid $uid cannot reach $build (a folder on the way is closed to others)" >&2
-    exit 1
-fi
 echo "ctest-as-ordinary-user: uid $uid, HOME=$home, TMPDIR=$temp"
 as_user ctest --test-dir "$build" "$@"

@@ -7,7 +7,9 @@
 # runs COMMAND as the step NAME, in a subshell that stops at its first failing
 # command, and records how it ended. A step whose --after step failed or did
 # not run is not run, and the summary says why. A failing step does not stop
-# the steps that do not need it.
+# the steps that do not need it. A command that cannot run here exits with 77
+# after writing why into the file $ANSHOU_STEP_SKIP_FILE: the step shows as
+# skipped, with that reason, and fails nothing.
 #
 #   run_steps FUNCTION
 #
@@ -54,6 +56,8 @@ step() {
     ANSHOU_STEP_CURRENT=$name
     ANSHOU_STEP_INDEX=$((ANSHOU_STEP_INDEX + 1))
     local start=$SECONDS status=0
+    ANSHOU_STEP_SKIP_FILE="$ANSHOU_STEP_RESULTS/skip-$ANSHOU_STEP_INDEX"
+    export ANSHOU_STEP_SKIP_FILE
     set +e
     (
         set -e
@@ -65,6 +69,9 @@ step() {
     ANSHOU_STEP_SECONDS[$name]=$((SECONDS - start))
     if [ "$status" = 0 ]; then
         ANSHOU_STEP_STATE[$name]=ok
+    elif [ "$status" = 77 ] && [ -s "$ANSHOU_STEP_SKIP_FILE" ]; then
+        ANSHOU_STEP_STATE[$name]=skipped
+        ANSHOU_STEP_NOTE[$name]="$(cat "$ANSHOU_STEP_SKIP_FILE")"
     else
         ANSHOU_STEP_STATE[$name]=failed
         ANSHOU_STEP_NOTE[$name]="exit status $status"
@@ -138,13 +145,17 @@ run_ctest() {
 }
 
 _step_summary() {
-    local status=$? name state failed=() missed=() label file
+    local status=$? name state failed=() missed=() skipped=() label file
     trap - EXIT INT TERM
     printf '\n==== summary\n'
     for name in "${ANSHOU_STEP_ORDER[@]}"; do
         state=${ANSHOU_STEP_STATE[$name]}
         case $state in
         ok) printf '  ok       %-48s %4s s\n' "$name" "${ANSHOU_STEP_SECONDS[$name]}" ;;
+        skipped)
+            skipped+=("$name")
+            printf '  skipped  %-48s %4s s  (%s)\n' "$name" "${ANSHOU_STEP_SECONDS[$name]}" "${ANSHOU_STEP_NOTE[$name]}"
+            ;;
         failed)
             failed+=("$name")
             printf '  FAILED   %-48s %4s s  (%s)\n' "$name" "${ANSHOU_STEP_SECONDS[$name]:-?}" "${ANSHOU_STEP_NOTE[$name]}"
@@ -181,6 +192,8 @@ _step_summary() {
         [ "$status" != 0 ] || status=1
     elif [ "$status" != 0 ]; then
         printf 'FAILED outside the steps (exit status %s)\n' "$status"
+    elif [ ${#skipped[@]} -gt 0 ]; then
+        printf 'all steps that ran passed; skipped: %s\n' "$(_joined "${skipped[@]}")"
     else
         echo "all steps passed"
     fi
