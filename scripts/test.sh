@@ -31,6 +31,14 @@ build() {
     cmake --build "$1" -j "$jobs"
 }
 
+# The Debian package as scripts/package.sh makes it (in out/package), and
+# what Debian's tools say of it.
+debian_package() {
+    "$root/scripts/package.sh"
+    local debs=("$root"/out/package/anshou_*.deb)
+    "$root/packaging/check-package.sh" "${debs[0]}" "$root/out/package/check"
+}
+
 sanitized_ctest() {
     ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
     LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0" \
@@ -41,7 +49,8 @@ sanitized_ctest() {
 all_steps() {
     # Cheap and needs nothing installed, so first.
     step "documentation links" bash "$root/scripts/check-doc-links.sh"
-    step "packages" anshou_install_packages "${ANSHOU_BUILD_PACKAGES[@]}" "${ANSHOU_TEST_PACKAGES[@]}"
+    step "packages" anshou_install_packages \
+        "${ANSHOU_BUILD_PACKAGES[@]}" "${ANSHOU_TEST_PACKAGES[@]}" "${ANSHOU_PACKAGING_PACKAGES[@]}"
     step "home listing" --after packages list_home
     step "build" --after packages build "$root/out/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
     step "tests" --after build run_ctest "$root/out/test" tests -j "$jobs"
@@ -49,6 +58,7 @@ all_steps() {
         step "tests as an ordinary user" --after build \
             run_ctest --as-ordinary-user "$root/out/test" "tests as an ordinary user" -j "$jobs"
     fi
+    step "Debian package: lintian, AppStream, manual pages" --after packages debian_package
     step "sanitizer build" --after packages \
         build "$root/out/asan" -DCMAKE_BUILD_TYPE=Debug -DANSHOU_SANITIZE=ON
     step "tests under the sanitizers" --after "sanitizer build" sanitized_ctest
