@@ -1,0 +1,344 @@
+// SPDX-License-Identifier: MIT
+#include "core/shapes/zip.hpp"
+
+#include "core/shapes/archive_bytes.hpp"
+#include "core/shapes/file_ends.hpp"
+#include "core/shapes/inflate_check.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace anshou::shapes {
+
+using namespace archive_bytes;
+
+namespace {
+
+constexpr std::uint32_t kLocal = 0x04034b50, kCentral = 0x02014b50, kEnd = 0x06054b50,
+                        kDescriptor = 0x08074b50, kZip64End = 0x06064b50, kZip64Locator = 0x07064b50,
+                        kArchiveExtra = 0x08064b50, kDigitalSignature = 0x05054b50, kSpanned = 0x30304b50;
+constexpr std::size_t kEndRecord = 22, kCentralHeader = 46, kLocalHeader = 30;
+constexpr std::uint32_t kUnknown32 = 0xFFFFFFFF;
+constexpr std::uint16_t kEncrypted = 1, kDataDescriptor = 8;
+constexpr std::uint16_t kStored = 0, kDeflated = 8;
+
+// The compression methods zip tools know (APPNOTE 4.4.5, and 99 for AES).
+bool IsKnownMethod(std::uint16_t method) {
+    return method <= 10 || method == 12 || method == 14 || (method >= 16 && method <= 20) ||
+           (method >= 93 && method <= 99);
+}
+// The first look at the end: the end record, and for most archives the
+// whole central directory before it.
+constexpr std::size_t kEndRead = 16 * 1024;
+// At most this much of a central directory that the end read missed.
+constexpr std::size_t kCentralRead = 32 * 1024;
+
+struct Entry {
+    std::uint64_t localOffset = 0;
+    std::uint32_t crc = 0;
+    std::optional<std::uint64_t> compressed, uncompressed;
+    std::uint16_t method = 0;
+};
+
+struct Directory {
+    bool known = false;     // the end record was found and holds together
+    bool complete = false;  // every entry was read
+    std::uint64_t offset = 0, size = 0;
+    std::vector<Entry> entries;  // by local offset
+};
+
+enum class Judged { Holds, Broken, Unknown };
+
+// The zip64 extended information field of a header's extra data: the
+// 64-bit values of the fields that hold 0xFFFFFFFF, in their fixed order.
+std::optional<Bytes> Zip64Field(Bytes extra) {
+    std::size_t at = 0;
+    while (Has(extra, at, 4)) {
+        const std::uint16_t id = Le16(extra, at), length = Le16(extra, at + 2);
+        if (!Has(extra, at + 4, length)) return std::nullopt;
+        if (id == 1) return extra.subspan(at + 4, length);
+        at += 4 + length;
+    }
+    return std::nullopt;
+}
+
+// Walks the central directory in bytes (maybe only its start).
+Judged ReadEntries(Bytes cd, bool whole, std::uint64_t count, Directory& dir) {
+    std::size_t at = 0;
+    while (dir.entries.size() < count && Has(cd, at, kCentralHeader)) {
+        if (Le32(cd, at) != kCentral) return Judged::Broken;
+        const std::size_t names = std::size_t{Le16(cd, at + 28)} + Le16(cd, at + 30) + Le16(cd, at + 32);
+        if (!Has(cd, at + kCentralHeader, names)) break;
+        Entry entry;
+        entry.method = Le16(cd, at + 10);
+        entry.crc = Le32(cd, at + 16);
+        std::uint64_t compressed = Le32(cd, at + 20), uncompressed = Le32(cd, at + 24);
+        std::uint64_t offset = Le32(cd, at + 42);
+        const auto zip64 = Zip64Field(cd.subspan(at + kCentralHeader + Le16(cd, at + 28), Le16(cd, at + 30)));
+        // The 64-bit values stand in the field's order for each field that holds 0xFFFFFFFF.
+        std::size_t next = 0;
+        bool resolved[3] = {true, true, true};
+        std::uint64_t* fields[3] = {&uncompressed, &compressed, &offset};
+        for (int i = 0; i < 3; ++i) {
+            if (*fields[i] != kUnknown32) continue;
+            if (!zip64 || !Has(*zip64, next, 8)) {
+                resolved[i] = false;
+                continue;
+            }
+            *fields[i] = Le64(*zip64, next);
+            next += 8;
+        }
+        if (resolved[0] && resolved[1]) {
+            entry.compressed = compressed;
+            entry.uncompressed = uncompressed;
+        }
+        if (!resolved[2]) return Judged::Unknown;
+        if (offset >= dir.offset) return Judged::Broken;  // a member inside the directory
+        entry.localOffset = offset;
+        dir.entries.push_back(entry);
+        at += kCentralHeader + names;
+    }
+    if (!whole) return Judged::Holds;
+    // All of it was read: exactly the entries the end record counts, and a
+    // digital signature at most after them.
+    if (dir.entries.size() != count) return Judged::Broken;
+    if (Has(cd, at, 6) && Le32(cd, at) == kDigitalSignature) at += 6 + Le16(cd, at + 4);
+    if (at != cd.size()) return Judged::Broken;
+    dir.complete = true;
+    return Judged::Holds;
+}
+
+// The end record, found in the last bytes, and the central directory it names.
+Judged ReadDirectory(DecodedFile& file, Directory& dir) {
+    const std::uint64_t size = file.size();
+    std::vector<std::uint8_t> endBuffer;
+    // Read: the end of the archive, its end record and usually its central directory.
+    const Bytes tail = LastBytes(file, kEndRead, endBuffer);
+    const std::uint64_t tailStart = size - tail.size();
+    std::optional<std::size_t> end;
+    bool signatureSeen = false;
+    for (std::size_t i = tail.size() >= kEndRecord ? tail.size() - kEndRecord + 1 : 0; i-- > 0;) {
+        if (Le32(tail, i) != kEnd) continue;
+        signatureSeen = true;
+        if (i + kEndRecord + Le16(tail, i + 20) == tail.size()) {
+            end = i;
+            break;
+        }
+    }
+    if (!end) {
+        // No comment can be longer than 65535 bytes.
+        const bool sawAllPlaces = tail.size() == size || tail.size() >= kEndRecord + 0xFFFF;
+        return signatureSeen || sawAllPlaces ? Judged::Broken : Judged::Unknown;
+    }
+    const Bytes e = tail.subspan(*end, kEndRecord);
+    const std::uint64_t endOffset = tailStart + *end;
+    std::uint64_t disk = Le16(e, 4), cdDisk = Le16(e, 6), onDisk = Le16(e, 8), count = Le16(e, 10);
+    std::uint64_t cdSize = Le32(e, 12), cdOffset = Le32(e, 16);
+    std::uint64_t cdEnd = endOffset;
+    const bool zip64 = *end >= 20 && Le32(tail, *end - 20) == kZip64Locator;
+    if (zip64) {
+        const std::uint64_t recordOffset = Le64(tail, *end - 20 + 8);
+        if (recordOffset < tailStart || recordOffset + 56 > endOffset - 20) return Judged::Unknown;
+        const Bytes z = tail.subspan(static_cast<std::size_t>(recordOffset - tailStart), 56);
+        if (Le32(z, 0) != kZip64End) return Judged::Broken;
+        if (recordOffset + 12 + Le64(z, 4) != endOffset - 20) return Judged::Broken;
+        disk = Le32(z, 16);
+        cdDisk = Le32(z, 20);
+        onDisk = Le64(z, 24);
+        count = Le64(z, 32);
+        cdSize = Le64(z, 40);
+        cdOffset = Le64(z, 48);
+        cdEnd = recordOffset;
+    } else if (cdSize == kUnknown32 || cdOffset == kUnknown32) {
+        return Judged::Broken;  // zip64 values without their locator
+    }
+    // The last part of a split archive starts amid a member, not with one.
+    if (disk != 0 || cdDisk != 0) return ZipAnnounces(file.prefix()) ? Judged::Broken : Judged::Unknown;
+    if (onDisk != count) return Judged::Broken;
+    if (cdOffset > cdEnd || cdSize != cdEnd - cdOffset) return Judged::Broken;
+    dir.known = true;
+    dir.offset = cdOffset;
+    dir.size = cdSize;
+
+    std::vector<std::uint8_t> cdBuffer;
+    Bytes cd;
+    if (cdOffset >= tailStart) cd = tail.subspan(static_cast<std::size_t>(cdOffset - tailStart), cdSize);
+    else cd = BytesAt(file, cdOffset, static_cast<std::size_t>(std::min<std::uint64_t>(cdSize, kCentralRead)),
+                      cdBuffer);  // Read: the start of a central directory the end read missed.
+    const Judged entries = ReadEntries(cd, cd.size() == cdSize, count, dir);
+    std::sort(dir.entries.begin(), dir.entries.end(),
+              [](const Entry& a, const Entry& b) { return a.localOffset < b.localOffset; });
+    return entries;
+}
+
+const Entry* FindEntry(const Directory& dir, std::uint64_t offset) {
+    const auto it = std::lower_bound(dir.entries.begin(), dir.entries.end(), offset,
+                                     [](const Entry& e, std::uint64_t o) { return e.localOffset < o; });
+    return it != dir.entries.end() && it->localOffset == offset ? &*it : nullptr;
+}
+
+bool IsRecordSignature(std::uint32_t sig) {
+    return sig == kLocal || sig == kCentral || sig == kArchiveExtra || sig == kDigitalSignature ||
+           sig == kZip64End || sig == kEnd;
+}
+
+// What a member's data descriptor says; where the next header starts.
+// The descriptor may or may not open with its signature, and holds 32- or
+// 64-bit sizes: the layout that matches what the data gave is taken,
+// preferring one that a known record follows.
+std::optional<std::size_t> SkipDescriptor(Bytes p, std::size_t at, std::uint32_t crc, std::uint64_t compressed,
+                                          std::uint64_t uncompressed, bool& cut) {
+    std::optional<std::size_t> firstMatch;
+    bool anyCut = false;
+    for (const bool signature : {true, false}) {
+        for (const bool wide : {false, true}) {
+            const std::size_t start = at + (signature ? 4 : 0);
+            const std::size_t length = 4 + (wide ? 16 : 8);
+            if (!Has(p, start, length)) {
+                anyCut = true;
+                continue;
+            }
+            if (signature && Le32(p, at) != kDescriptor) continue;
+            const std::uint64_t c = wide ? Le64(p, start + 4) : Le32(p, start + 4);
+            const std::uint64_t u = wide ? Le64(p, start + 12) : Le32(p, start + 8);
+            if (Le32(p, start) != crc || c != compressed || u != (wide ? uncompressed : uncompressed & kUnknown32))
+                continue;
+            const std::size_t next = start + length;
+            if (!Has(p, next, 4) || IsRecordSignature(Le32(p, next))) return next;
+            if (!firstMatch) firstMatch = next;
+        }
+    }
+    cut = !firstMatch && anyCut;
+    return firstMatch;
+}
+
+struct Walk {
+    bool broken = false;
+    int membersChecked = 0;
+};
+
+// Walks the members from the start of the prefix; stops at the first thing
+// it cannot follow (the prefix end, an unknown method with no size).
+Walk WalkMembers(DecodedFile& file, const Directory& dir) {
+    const Bytes p = file.prefix();
+    Walk walk;
+    std::uint64_t outputLeft = kInflateOutputCap;
+    std::size_t at = 0;
+    if (Has(p, 0, 8) && (Le32(p, 0) == kDescriptor || Le32(p, 0) == kSpanned) && Le32(p, 4) == kLocal) at = 4;
+    auto broken = [&walk] {
+        walk.broken = true;
+        return walk;
+    };
+    while (Has(p, at, 4)) {
+        const std::uint32_t sig = Le32(p, at);
+        if (sig != kLocal) {
+            if (!dir.known) return walk;
+            if (sig == kCentral) return at == dir.offset ? walk : broken();
+            if (IsRecordSignature(sig)) return walk;
+            // An APK signing block sits between the members and the directory.
+            if (at < dir.offset && Has(p, at, 8) && at + 8 + Le64(p, at) == dir.offset) return walk;
+            return broken();
+        }
+        if (!Has(p, at, kLocalHeader)) return walk;
+        const std::uint16_t flags = Le16(p, at + 6), method = Le16(p, at + 8);
+        const std::uint16_t nameLength = Le16(p, at + 26), extraLength = Le16(p, at + 28);
+        const std::uint64_t dataStart = at + kLocalHeader + nameLength + extraLength;
+        if (dataStart > file.size()) return broken();
+        if (!IsKnownMethod(method)) return broken();
+        const Entry* entry = FindEntry(dir, at);
+        if (entry && entry->method != method) return broken();
+        std::optional<std::uint32_t> crc;
+        std::optional<std::uint64_t> compressed, uncompressed;
+        if (!(flags & kDataDescriptor)) {
+            crc = Le32(p, at + 14);
+            compressed = Le32(p, at + 18);
+            uncompressed = Le32(p, at + 22);
+            if (*compressed == kUnknown32 || *uncompressed == kUnknown32) {
+                if (dataStart > p.size()) return walk;
+                const auto zip64 = Zip64Field(p.subspan(at + kLocalHeader + nameLength, extraLength));
+                if (!zip64 || zip64->size() < 16) return walk;
+                uncompressed = Le64(*zip64, 0);
+                compressed = Le64(*zip64, 8);
+            }
+            if (entry && (entry->crc != *crc || (entry->compressed && entry->compressed != compressed) ||
+                          (entry->uncompressed && entry->uncompressed != uncompressed)))
+                return broken();
+        } else if (entry) {
+            crc = entry->crc;
+            compressed = entry->compressed;
+            uncompressed = entry->uncompressed;
+        }
+        std::uint64_t dataEnd = 0;
+        std::uint32_t gotCrc = 0;
+        std::uint64_t gotSize = 0;
+        if ((flags & kEncrypted) || (method != kStored && method != kDeflated)) {
+            // Data the check cannot decode: stepped over when its length is known.
+            if (!compressed || (flags & kDataDescriptor)) return walk;
+            at = static_cast<std::size_t>(std::min<std::uint64_t>(dataStart + *compressed, p.size() + 1ull));
+            continue;
+        } else if (method == kStored) {
+            if (!compressed || dataStart + *compressed > p.size()) return walk;
+            dataEnd = dataStart + *compressed;
+            gotCrc = Crc32(p.subspan(dataStart, *compressed));
+            gotSize = *compressed;
+        } else {
+            if (dataStart >= p.size()) return walk;
+            const std::uint64_t regionEnd = compressed ? std::min<std::uint64_t>(dataStart + *compressed, p.size())
+                                                       : p.size();
+            const InflateOutcome stream = InflateRaw(p.subspan(dataStart, regionEnd - dataStart), outputLeft);
+            switch (stream.end) {
+                case InflateOutcome::End::DataError: return broken();
+                case InflateOutcome::End::Capped: return walk;
+                case InflateOutcome::End::InputCut:
+                    // Its stored bytes all there, yet the stream goes on: a wrong length.
+                    return compressed && dataStart + *compressed <= p.size() ? broken() : walk;
+                case InflateOutcome::End::StreamEnd: break;
+            }
+            outputLeft -= stream.produced;
+            if (compressed && stream.consumed != *compressed) return broken();
+            dataEnd = dataStart + stream.consumed;
+            gotCrc = stream.crc32;
+            gotSize = stream.produced;
+        }
+        if ((crc && *crc != gotCrc) || (uncompressed && *uncompressed != gotSize)) return broken();
+        ++walk.membersChecked;
+        at = static_cast<std::size_t>(dataEnd);
+        if (flags & kDataDescriptor) {
+            bool cut = false;
+            const auto next = SkipDescriptor(p, at, gotCrc, dataEnd - dataStart, gotSize, cut);
+            if (!next) return cut ? walk : broken();
+            at = *next;
+        }
+    }
+    return walk;
+}
+
+}  // namespace
+
+bool ZipAnnounces(std::span<const std::uint8_t> prefix) {
+    if (!Has(prefix, 0, 4)) return false;
+    const std::uint32_t sig = Le32(prefix, 0);
+    if (sig == kLocal) return true;
+    if (sig == kEnd) return prefix.size() >= kEndRecord;  // an empty archive
+    return (sig == kSpanned || sig == kDescriptor) && Has(prefix, 4, 4) && Le32(prefix, 4) == kLocal;
+}
+
+Fit ValidateZip(DecodedFile& file) {
+    const Bytes p = file.prefix();
+    if (p.size() < 4) return Fit::CannotTell;
+    if (!ZipAnnounces(p)) {
+        // A self-extracting program or a script with the archive after it:
+        // its offsets are not this check's to follow.
+        if (HasText(p, 0, "MZ") || HasText(p, 0, "#!") || HasText(p, 0, "\x7F" "ELF")) return Fit::CannotTell;
+        return Fit::DoesNotFit;
+    }
+    Directory dir;
+    const Judged directory = ReadDirectory(file, dir);
+    if (directory == Judged::Broken) return Fit::DoesNotFit;
+    const Walk walk = WalkMembers(file, dir);
+    if (walk.broken) return Fit::DoesNotFit;
+    return walk.membersChecked > 0 || dir.known ? Fit::Fits : Fit::CannotTell;
+}
+
+}  // namespace anshou::shapes
