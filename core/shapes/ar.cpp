@@ -83,7 +83,15 @@ Fit Walk(DecodedFile& file, bool package) {
     const Bytes p = file.prefix();
     if (p.size() < kMagic.size()) return Fit::CannotTell;
     if (HasText(p, 0, "!<thin>\n")) return Fit::CannotTell;  // members kept outside, by name
-    if (!HasText(p, 0, kMagic)) return Fit::DoesNotFit;
+    if (!HasText(p, 0, kMagic)) {
+        // What systems install under a library's name: the linker's script
+        // naming the real archives, or a lone object file.
+        if (!package && (HasText(p, 0, "/* GNU ld script") || HasText(p, 0, "INPUT") ||
+                         HasText(p, 0, "GROUP") || HasText(p, 0, "\x7F" "ELF") ||
+                         HasText(p, 0, "go object ")))
+            return Fit::CannotTell;
+        return Fit::DoesNotFit;
+    }
     const std::uint64_t size = file.size();
     std::uint64_t at = kMagic.size();
     int index = 0, reads = 0;

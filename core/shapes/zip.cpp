@@ -109,36 +109,20 @@ Judged ReadEntries(Bytes cd, bool whole, std::uint64_t count, Directory& dir) {
     return Judged::Holds;
 }
 
-// The end record, found in the last bytes, and the central directory it names.
-Judged ReadDirectory(DecodedFile& file, Directory& dir) {
-    const std::uint64_t size = file.size();
-    std::vector<std::uint8_t> endBuffer;
-    // Read: the end of the archive, its end record and usually its central directory.
-    const Bytes tail = LastBytes(file, kEndRead, endBuffer);
-    const std::uint64_t tailStart = size - tail.size();
-    std::optional<std::size_t> end;
-    bool signatureSeen = false;
-    for (std::size_t i = tail.size() >= kEndRecord ? tail.size() - kEndRecord + 1 : 0; i-- > 0;) {
-        if (Le32(tail, i) != kEnd) continue;
-        signatureSeen = true;
-        if (i + kEndRecord + Le16(tail, i + 20) == tail.size()) {
-            end = i;
-            break;
-        }
-    }
-    if (!end) {
-        // No comment can be longer than 65535 bytes.
-        const bool sawAllPlaces = tail.size() == size || tail.size() >= kEndRecord + 0xFFFF;
-        return signatureSeen || sawAllPlaces ? Judged::Broken : Judged::Unknown;
-    }
-    const Bytes e = tail.subspan(*end, kEndRecord);
-    const std::uint64_t endOffset = tailStart + *end;
+struct EndRecord {
+    std::uint64_t count = 0, cdOffset = 0, cdSize = 0;
+};
+
+// The end record at tail[at] (and its zip64 record before it): the
+// directory it names when its fields hold together.
+Judged ReadEndRecord(Bytes tail, std::uint64_t tailStart, std::size_t at, bool startsWithMember, EndRecord& r) {
+    const Bytes e = tail.subspan(at, kEndRecord);
+    const std::uint64_t endOffset = tailStart + at;
     std::uint64_t disk = Le16(e, 4), cdDisk = Le16(e, 6), onDisk = Le16(e, 8), count = Le16(e, 10);
     std::uint64_t cdSize = Le32(e, 12), cdOffset = Le32(e, 16);
     std::uint64_t cdEnd = endOffset;
-    const bool zip64 = *end >= 20 && Le32(tail, *end - 20) == kZip64Locator;
-    if (zip64) {
-        const std::uint64_t recordOffset = Le64(tail, *end - 20 + 8);
+    if (at >= 20 && Le32(tail, at - 20) == kZip64Locator) {
+        const std::uint64_t recordOffset = Le64(tail, at - 20 + 8);
         if (recordOffset < tailStart || recordOffset + 56 > endOffset - 20) return Judged::Unknown;
         const Bytes z = tail.subspan(static_cast<std::size_t>(recordOffset - tailStart), 56);
         if (Le32(z, 0) != kZip64End) return Judged::Broken;
@@ -154,19 +138,59 @@ Judged ReadDirectory(DecodedFile& file, Directory& dir) {
         return Judged::Broken;  // zip64 values without their locator
     }
     // The last part of a split archive starts amid a member, not with one.
-    if (disk != 0 || cdDisk != 0) return ZipAnnounces(file.prefix()) ? Judged::Broken : Judged::Unknown;
+    if (disk != 0 || cdDisk != 0) return startsWithMember ? Judged::Broken : Judged::Unknown;
     if (onDisk != count) return Judged::Broken;
-    if (cdOffset > cdEnd || cdSize != cdEnd - cdOffset) return Judged::Broken;
+    if (cdOffset > cdEnd || cdSize > cdEnd - cdOffset) return Judged::Broken;
+    // Bytes put before an archive shift where its directory is, not its size.
+    if (startsWithMember && cdSize != cdEnd - cdOffset) return Judged::Broken;
+    r = {count, cdOffset, cdSize};
+    return Judged::Holds;
+}
+
+// The end record, found in the last bytes, and the central directory it names.
+Judged ReadDirectory(DecodedFile& file, bool startsWithMember, Directory& dir) {
+    const std::uint64_t size = file.size();
+    std::vector<std::uint8_t> endBuffer;
+    // Read: the end of the archive, its end record and usually its central directory.
+    const Bytes tail = LastBytes(file, kEndRead, endBuffer);
+    const std::uint64_t tailStart = size - tail.size();
+    // The record whose comment reaches the end; or, as readers accept, one
+    // followed by a few stray bytes when all its fields hold together.
+    bool signatureSeen = false;
+    Judged found = Judged::Broken;
+    EndRecord record;
+    for (std::size_t i = tail.size() >= kEndRecord ? tail.size() - kEndRecord + 1 : 0; i-- > 0;) {
+        if (Le32(tail, i) != kEnd) continue;
+        signatureSeen = true;
+        const std::size_t commentEnd = i + kEndRecord + Le16(tail, i + 20);
+        if (commentEnd > tail.size()) continue;
+        const Judged judged = ReadEndRecord(tail, tailStart, i, startsWithMember, record);
+        if (commentEnd == tail.size() || judged == Judged::Holds) {
+            found = judged;
+            break;
+        }
+    }
+    if (!signatureSeen) {
+        // No comment can be longer than 65535 bytes.
+        const bool sawAllPlaces = tail.size() == size || tail.size() >= kEndRecord + 0xFFFF;
+        return sawAllPlaces ? Judged::Broken : Judged::Unknown;
+    }
+    if (found != Judged::Holds) return found;
+    if (!startsWithMember) return Judged::Holds;  // its offsets may not count the bytes before it
     dir.known = true;
-    dir.offset = cdOffset;
-    dir.size = cdSize;
+    dir.offset = record.cdOffset;
+    dir.size = record.cdSize;
 
     std::vector<std::uint8_t> cdBuffer;
     Bytes cd;
-    if (cdOffset >= tailStart) cd = tail.subspan(static_cast<std::size_t>(cdOffset - tailStart), cdSize);
-    else cd = BytesAt(file, cdOffset, static_cast<std::size_t>(std::min<std::uint64_t>(cdSize, kCentralRead)),
-                      cdBuffer);  // Read: the start of a central directory the end read missed.
-    const Judged entries = ReadEntries(cd, cd.size() == cdSize, count, dir);
+    if (record.cdOffset >= tailStart) {
+        cd = tail.subspan(static_cast<std::size_t>(record.cdOffset - tailStart), record.cdSize);
+    } else {
+        // Read: the start of a central directory the end read missed.
+        cd = BytesAt(file, record.cdOffset,
+                     static_cast<std::size_t>(std::min<std::uint64_t>(record.cdSize, kCentralRead)), cdBuffer);
+    }
+    const Judged entries = ReadEntries(cd, cd.size() == record.cdSize, record.count, dir);
     std::sort(dir.entries.begin(), dir.entries.end(),
               [](const Entry& a, const Entry& b) { return a.localOffset < b.localOffset; });
     return entries;
@@ -327,15 +351,13 @@ bool ZipAnnounces(std::span<const std::uint8_t> prefix) {
 Fit ValidateZip(DecodedFile& file) {
     const Bytes p = file.prefix();
     if (p.size() < 4) return Fit::CannotTell;
-    if (!ZipAnnounces(p)) {
-        // A self-extracting program or a script with the archive after it:
-        // its offsets are not this check's to follow.
-        if (HasText(p, 0, "MZ") || HasText(p, 0, "#!") || HasText(p, 0, "\x7F" "ELF")) return Fit::CannotTell;
-        return Fit::DoesNotFit;
-    }
     Directory dir;
-    const Judged directory = ReadDirectory(file, dir);
-    if (directory == Judged::Broken) return Fit::DoesNotFit;
+    if (!ZipAnnounces(p)) {
+        // A self-extracting program, or other bytes before the archive: its
+        // offsets are not this check's to follow, but its end record must be there.
+        return ReadDirectory(file, false, dir) == Judged::Broken ? Fit::DoesNotFit : Fit::CannotTell;
+    }
+    if (ReadDirectory(file, true, dir) == Judged::Broken) return Fit::DoesNotFit;
     const Walk walk = WalkMembers(file, dir);
     if (walk.broken) return Fit::DoesNotFit;
     return walk.membersChecked > 0 || dir.known ? Fit::Fits : Fit::CannotTell;
