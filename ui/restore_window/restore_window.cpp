@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "ui/restore_window/restore_window.hpp"
+#include "ui/restore_window/installed_manual.hpp"
 
 #include "core/cipher/answer_key.hpp"
 #include "ui/dialogs/dialog_service.hpp"
@@ -189,8 +190,8 @@ void RestoreWindow::warnOfInterruptedEncoding(const std::vector<std::filesystem:
     QString text =
         QStringLiteral("問題ファイル「") + QuestionFilePath +
         QStringLiteral("」のそばに、途中で終わった暗証化のファイルが残っています。") + u'\n' +
-        QStringLiteral(
-            "問題ファイルと暗証化ファイルの組が合っていないおそれがあります（直し方は README の「失敗したとき」にあります）：");
+        QStringLiteral("問題ファイルと暗証化ファイルの組が合っていないおそれがあります（直し方は ") +
+        pathToQString(kInstalledManualJa) + QStringLiteral(" の「失敗したとき」にあります）：");
     for (const auto& path : left) text += u'\n' + pathToQString(path);
     dialogs_.ShowMessage(this, text, MessageStyle::OkOnly);
 }

@@ -29,6 +29,7 @@
 namespace anshou::shapes {
 namespace {
 
+using testing::MemoryDecodedFile;
 using testing::ScratchDir;
 using Bytes = std::vector<std::uint8_t>;
 
