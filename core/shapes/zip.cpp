@@ -354,8 +354,12 @@ Fit ValidateZip(DecodedFile& file) {
     Directory dir;
     if (!ZipAnnounces(p)) {
         // A self-extracting program, or other bytes before the archive: its
-        // offsets are not this check's to follow, but its end record must be there.
-        return ReadDirectory(file, false, dir) == Judged::Broken ? Fit::DoesNotFit : Fit::CannotTell;
+        // offsets are not this check's to follow, but its end record must be
+        // there (and found, unless a program comes first).
+        const Judged end = ReadDirectory(file, false, dir);
+        const bool program = HasText(p, 0, "MZ") || HasText(p, 0, "#!") || HasText(p, 0, "\x7F" "ELF");
+        if (end == Judged::Broken || (end == Judged::Unknown && !program)) return Fit::DoesNotFit;
+        return Fit::CannotTell;
     }
     if (ReadDirectory(file, true, dir) == Judged::Broken) return Fit::DoesNotFit;
     const Walk walk = WalkMembers(file, dir);
