@@ -256,7 +256,11 @@ Fit ValidatePdf(DecodedFile& file) {
     const Bytes p = file.prefix();
     if (p.size() < 8) return Fit::CannotTell;
     const std::size_t header = HeaderAt(p);
-    if (header == kNotFound) return Fit::DoesNotFit;
+    if (header == kNotFound) {
+        // Not in the prefix: it may still come later in the window readers search.
+        const bool searchedAll = p.size() >= std::min<std::uint64_t>(file.size(), kHeaderWindow + 5);
+        return searchedAll ? Fit::DoesNotFit : Fit::CannotTell;
+    }
     // "%PDF-1.7": a version, digit dot digit.
     if (Has(p, header, 8) && !(IsDigit(p[header + 5]) && p[header + 6] == '.' && IsDigit(p[header + 7])))
         return Fit::DoesNotFit;
