@@ -183,13 +183,13 @@ bool TableHolds(Bytes b, std::size_t at, Bytes prefix, std::uint64_t size) {
         at = IsWhite(b[pos + 1]) ? pos + 2 : pos + 1;
         if (kind == 'n' && *offset > 0) {
             if (*offset >= size) return false;
-            if (*offset < prefix.size()) {
-                ++objectsSeen;
-                if (!StartsObject(prefix, static_cast<std::size_t>(*offset))) ++objectsMissed;
-            }
+            ++objectsSeen;
+            if (*offset < prefix.size() && !StartsObject(prefix, static_cast<std::size_t>(*offset)))
+                ++objectsMissed;
         }
     }
-    // A writer's offsets may be a little off; most of them cannot be.
+    // A writer's offsets may be a little off; most of them cannot be. Those
+    // past the prefix count as found, so that a shorter prefix never finds more wrong.
     return objectsSeen < 2 || objectsMissed * 2 <= objectsSeen;
 }
 

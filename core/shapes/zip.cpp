@@ -237,6 +237,23 @@ std::optional<std::size_t> SkipDescriptor(Bytes p, std::size_t at, std::uint32_t
     return firstMatch;
 }
 
+// Whether a record starts where a member that runs past the prefix ends,
+// as its stated size says: one small read.
+bool RecordFollows(DecodedFile& file, const Directory& dir, std::uint64_t end) {
+    if (end >= file.size()) return false;  // the end record must still come
+    std::vector<std::uint8_t> buffer;
+    // Read: the four bytes after a member that the prefix cuts.
+    const Bytes next = BytesAt(file, end, 4, buffer);
+    if (next.size() < 4) return true;  // the budget is spent: not judged
+    const std::uint32_t sig = Le32(next, 0);
+    if (sig == kCentral && dir.known) return end == dir.offset;
+    if (IsRecordSignature(sig)) return true;
+    if (!dir.known || end >= dir.offset || dir.offset < 16) return false;
+    // Read: the magic that closes an APK signing block, before the directory.
+    const Bytes magic = BytesAt(file, dir.offset - 16, 16, buffer);
+    return magic.size() == 16 && HasText(magic, 0, "APK Sig Block 42");
+}
+
 struct Walk {
     bool broken = false;
     int membersChecked = 0;
@@ -252,6 +269,12 @@ Walk WalkMembers(DecodedFile& file, const Directory& dir) {
     if (Has(p, 0, 8) && (Le32(p, 0) == kDescriptor || Le32(p, 0) == kSpanned) && Le32(p, 4) == kLocal) at = 4;
     auto broken = [&walk] {
         walk.broken = true;
+        return walk;
+    };
+    // The walk stops at a member the prefix cuts; its stated size must
+    // still lead to the next record.
+    auto cutAt = [&](std::uint64_t end, std::uint16_t flags) {
+        if (!(flags & kDataDescriptor) && !RecordFollows(file, dir, end)) walk.broken = true;
         return walk;
     };
     while (Has(p, at, 4)) {
@@ -299,10 +322,12 @@ Walk WalkMembers(DecodedFile& file, const Directory& dir) {
         if ((flags & kEncrypted) || (method != kStored && method != kDeflated)) {
             // Data the check cannot decode: stepped over when its length is known.
             if (!compressed || (flags & kDataDescriptor)) return walk;
-            at = static_cast<std::size_t>(std::min<std::uint64_t>(dataStart + *compressed, p.size() + 1ull));
+            if (dataStart + *compressed > p.size()) return cutAt(dataStart + *compressed, flags);
+            at = static_cast<std::size_t>(dataStart + *compressed);
             continue;
         } else if (method == kStored) {
-            if (!compressed || dataStart + *compressed > p.size()) return walk;
+            if (!compressed) return walk;
+            if (dataStart + *compressed > p.size()) return cutAt(dataStart + *compressed, flags);
             dataEnd = dataStart + *compressed;
             gotCrc = Crc32(p.subspan(dataStart, *compressed));
             gotSize = *compressed;
@@ -313,10 +338,14 @@ Walk WalkMembers(DecodedFile& file, const Directory& dir) {
             const InflateOutcome stream = InflateRaw(p.subspan(dataStart, regionEnd - dataStart), outputLeft);
             switch (stream.end) {
                 case InflateOutcome::End::DataError: return broken();
-                case InflateOutcome::End::Capped: return walk;
+                case InflateOutcome::End::Capped:
+                    return compressed && dataStart + *compressed > p.size() ? cutAt(dataStart + *compressed, flags)
+                                                                           : walk;
                 case InflateOutcome::End::InputCut:
+                    if (!compressed) return walk;
                     // Its stored bytes all there, yet the stream goes on: a wrong length.
-                    return compressed && dataStart + *compressed <= p.size() ? broken() : walk;
+                    if (dataStart + *compressed <= p.size()) return broken();
+                    return cutAt(dataStart + *compressed, flags);
                 case InflateOutcome::End::StreamEnd: break;
             }
             outputLeft -= stream.produced;
