@@ -237,21 +237,24 @@ std::optional<std::size_t> SkipDescriptor(Bytes p, std::size_t at, std::uint32_t
     return firstMatch;
 }
 
+// What may follow a member: a record, or (between the members and the
+// directory) an APK signing block, which opens with its size.
+bool IsRecordAt(Bytes next, std::uint64_t at, const Directory& dir) {
+    const std::uint32_t sig = Le32(next, 0);
+    if (sig == kCentral) return !dir.known || at == dir.offset;
+    if (IsRecordSignature(sig)) return true;
+    return dir.known && at < dir.offset && Has(next, 0, 8) && at + 8 + Le64(next, 0) == dir.offset;
+}
+
 // Whether a record starts where a member that runs past the prefix ends,
 // as its stated size says: one small read.
 bool RecordFollows(DecodedFile& file, const Directory& dir, std::uint64_t end) {
     if (end >= file.size()) return false;  // the end record must still come
     std::vector<std::uint8_t> buffer;
-    // Read: the four bytes after a member that the prefix cuts.
-    const Bytes next = BytesAt(file, end, 4, buffer);
-    if (next.size() < 4) return true;  // the budget is spent: not judged
-    const std::uint32_t sig = Le32(next, 0);
-    if (sig == kCentral && dir.known) return end == dir.offset;
-    if (IsRecordSignature(sig)) return true;
-    if (!dir.known || end >= dir.offset || dir.offset < 16) return false;
-    // Read: the magic that closes an APK signing block, before the directory.
-    const Bytes magic = BytesAt(file, dir.offset - 16, 16, buffer);
-    return magic.size() == 16 && HasText(magic, 0, "APK Sig Block 42");
+    // Read: the eight bytes after a member that the prefix cuts.
+    const Bytes next = BytesAt(file, end, 8, buffer);
+    if (next.size() < 8) return true;  // the budget is spent: not judged
+    return IsRecordAt(next, end, dir);
 }
 
 struct Walk {
@@ -280,12 +283,8 @@ Walk WalkMembers(DecodedFile& file, const Directory& dir) {
     while (Has(p, at, 4)) {
         const std::uint32_t sig = Le32(p, at);
         if (sig != kLocal) {
-            if (!dir.known) return walk;
-            if (sig == kCentral) return at == dir.offset ? walk : broken();
-            if (IsRecordSignature(sig)) return walk;
-            // An APK signing block sits between the members and the directory.
-            if (at < dir.offset && Has(p, at, 8) && at + 8 + Le64(p, at) == dir.offset) return walk;
-            return broken();
+            if (!Has(p, at, 8)) return IsRecordSignature(sig) ? walk : cutAt(at, 0);
+            return IsRecordAt(p.subspan(at, 8), at, dir) ? walk : broken();
         }
         if (!Has(p, at, kLocalHeader)) return walk;
         const std::uint16_t flags = Le16(p, at + 6), method = Le16(p, at + 8);
