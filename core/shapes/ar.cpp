@@ -62,7 +62,9 @@ std::optional<Member> ReadHeader(Bytes h, std::uint64_t at) {
     return member;
 }
 
-bool StartsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
+bool StartsWith(std::string_view text, std::string_view start) {
+    return text.substr(0, start.size()) == start;
+}
 
 // A package's control and data archives, by their names' endings.
 Fit ValidateNested(DecodedFile& file, const Member& member, std::string_view base) {
@@ -74,8 +76,10 @@ Fit ValidateNested(DecodedFile& file, const Member& member, std::string_view bas
     if (ending == ".xz") return ValidateXz(nested);
     if (ending == ".bz2") return ValidateBzip2(nested);
     // zstd: its magic only, no decoder here.
-    if (ending == ".zst") return start.size() < 4 ? Fit::CannotTell
-                                 : HasText(start, 0, "\x28\xB5\x2F\xFD") ? Fit::Fits : Fit::DoesNotFit;
+    if (ending == ".zst")
+        return start.size() < 4                        ? Fit::CannotTell
+               : HasText(start, 0, "\x28\xB5\x2F\xFD") ? Fit::Fits
+                                                       : Fit::DoesNotFit;
     return Fit::CannotTell;
 }
 
@@ -86,9 +90,12 @@ Fit Walk(DecodedFile& file, bool package) {
     if (!HasText(p, 0, kMagic)) {
         // What systems install under a library's name: the linker's script
         // naming the real archives, or a lone object file.
-        if (!package && (HasText(p, 0, "/* GNU ld script") || HasText(p, 0, "INPUT") ||
-                         HasText(p, 0, "GROUP") || HasText(p, 0, "\x7F" "ELF") ||
-                         HasText(p, 0, "go object ")))
+        if (!package &&
+            (HasText(p, 0, "/* GNU ld script") || HasText(p, 0, "INPUT") || HasText(p, 0, "GROUP") ||
+             HasText(p, 0,
+                     "\x7F"
+                     "ELF") ||
+             HasText(p, 0, "go object ")))
             return Fit::CannotTell;
         return Fit::DoesNotFit;
     }
@@ -100,7 +107,8 @@ Fit Walk(DecodedFile& file, bool package) {
         if (size - at < kHeader) return Fit::DoesNotFit;  // bytes after the last member that are no header
         Bytes h;
         if (Has(p, at, kHeader)) h = p.subspan(static_cast<std::size_t>(at), kHeader);
-        else if (reads++ < kHeaderReads) h = BytesAt(file, at, kHeader, buffer);  // Read: a member header past the prefix.
+        else if (reads++ < kHeaderReads)
+            h = BytesAt(file, at, kHeader, buffer);  // Read: a member header past the prefix.
         if (h.size() != kHeader) break;
         const auto member = ReadHeader(h, at);
         if (!member) return Fit::DoesNotFit;
@@ -108,7 +116,8 @@ Fit Walk(DecodedFile& file, bool package) {
         if (package) {
             if (index == 0) {
                 if (member->name != "debian-binary" || member->size < 4) return Fit::DoesNotFit;
-                if (Has(p, member->dataStart, 2) && !HasText(p, member->dataStart, "2.")) return Fit::DoesNotFit;
+                if (Has(p, member->dataStart, 2) && !HasText(p, member->dataStart, "2."))
+                    return Fit::DoesNotFit;
             } else if (index <= 2) {
                 const std::string_view base = index == 1 ? "control.tar" : "data.tar";
                 // Members of the package's tool's own named "_..." may come between.

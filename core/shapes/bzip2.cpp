@@ -6,6 +6,7 @@
 
 #include <bzlib.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -18,8 +19,12 @@ namespace {
 constexpr std::uint64_t kBlockMagic = 0x314159265359, kEndMagic = 0x177245385090;
 // The end marker (48 bits), the combined CRC (32) and up to 7 bits of padding.
 constexpr std::size_t kEndRead = 11;
-// Decoded bytes before the check stops (blocks hold up to 900 kB).
-constexpr std::uint64_t kOutputCap = 512 * 1024;
+// Decoded bytes before the check stops: a block is decoded whole before it
+// gives any (up to 900 kB), and the first block or two tell.
+constexpr std::uint64_t kOutputCap = 128 * 1024;
+// Compressed bytes decoded: bzip2 decodes slowly (some 20 MB/s), and its
+// tables and first codes, where a wrong key breaks it, come first.
+constexpr std::size_t kInputCap = 32 * 1024;
 
 bool HasHeader(Bytes p) { return HasText(p, 0, "BZh") && p.size() >= 4 && p[3] >= '1' && p[3] <= '9'; }
 
@@ -89,7 +94,8 @@ Fit ValidateBzip2(DecodedFile& file) {
     std::vector<std::uint8_t> buffer;
     // Read: the file's last bytes, the end marker and combined CRC.
     if (!EndsWithMarker(LastBytes(file, kEndRead, buffer))) return Fit::DoesNotFit;
-    return Decode(p, p.size() == file.size());
+    const bool whole = p.size() == file.size() && p.size() <= kInputCap;
+    return Decode(p.first(std::min(p.size(), kInputCap)), whole);
 }
 
 }  // namespace anshou::shapes

@@ -55,18 +55,25 @@ Fit ValidateGzip(DecodedFile& file) {
     for (;;) {
         std::size_t at = 0;
         switch (SkipHeader(p, start, at)) {
-            case Step::DoesNotFit: return Fit::DoesNotFit;
+            case Step::DoesNotFit:
+                return Fit::DoesNotFit;
             // A whole file shorter than its own header says is no gzip file.
-            case Step::Cut: return whole ? Fit::DoesNotFit : Fit::Fits;
-            case Step::Fits: break;
+            case Step::Cut:
+                return whole ? Fit::DoesNotFit : Fit::Fits;
+            case Step::Fits:
+                break;
         }
         const InflateOutcome stream = InflateRaw(p.subspan(at), outputLeft);
         switch (stream.end) {
-            case InflateOutcome::End::DataError: return Fit::DoesNotFit;
-            case InflateOutcome::End::Capped: return Fit::Fits;
+            case InflateOutcome::End::DataError:
+                return Fit::DoesNotFit;
+            case InflateOutcome::End::Capped:
+                return Fit::Fits;
             // A whole file that ends inside its stream is cut short.
-            case InflateOutcome::End::InputCut: return whole ? Fit::DoesNotFit : Fit::Fits;
-            case InflateOutcome::End::StreamEnd: break;
+            case InflateOutcome::End::InputCut:
+                return whole ? Fit::DoesNotFit : Fit::Fits;
+            case InflateOutcome::End::StreamEnd:
+                break;
         }
         outputLeft -= stream.produced;
         at += stream.consumed;

@@ -24,7 +24,8 @@ InflateOutcome InflateRaw(std::span<const std::uint8_t> input, std::uint64_t out
         stream.avail_out = static_cast<uInt>(out.size());
         const int status = inflate(&stream, Z_NO_FLUSH);
         const std::size_t produced = out.size() - stream.avail_out;
-        outcome.crc32 = static_cast<std::uint32_t>(crc32(outcome.crc32, out.data(), static_cast<uInt>(produced)));
+        outcome.crc32 =
+            static_cast<std::uint32_t>(crc32(outcome.crc32, out.data(), static_cast<uInt>(produced)));
         outcome.adler32 =
             static_cast<std::uint32_t>(adler32(outcome.adler32, out.data(), static_cast<uInt>(produced)));
         outcome.produced += produced;

@@ -13,8 +13,8 @@
 namespace anshou::shapes {
 
 // Decoded bytes one stream (and all streams of one check together) may
-// yield before the check stops looking: about a millisecond of inflating.
-inline constexpr std::uint64_t kInflateOutputCap = 1024 * 1024;
+// yield before the check stops looking: under a millisecond of inflating.
+inline constexpr std::uint64_t kInflateOutputCap = 512 * 1024;
 
 struct InflateOutcome {
     enum class End {

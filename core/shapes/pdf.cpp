@@ -72,7 +72,7 @@ bool StartsObject(Bytes b, std::size_t at) {
 
 // A stream's dictionary, as far as the check reads it.
 struct StreamDictionary {
-    bool flate = false;                 // its first filter is FlateDecode
+    bool flate = false;                   // its first filter is FlateDecode
     std::optional<std::uint64_t> length;  // a direct /Length
 };
 
@@ -89,8 +89,7 @@ StreamDictionary ReadDictionary(Bytes dict) {
     if (at != kNotFound) {
         at = SkipWhite(dict, at);
         if (at < dict.size() && dict[at] == '[') at = SkipWhite(dict, at + 1);
-        d.flate = HasText(dict, at, "/FlateDecode") &&
-                  (at + 12 >= dict.size() || IsDelimiter(dict[at + 12]));
+        d.flate = HasText(dict, at, "/FlateDecode") && (at + 12 >= dict.size() || IsDelimiter(dict[at + 12]));
     }
     at = FindKey(dict, "/Length");
     if (at != kNotFound) {
@@ -118,7 +117,8 @@ std::size_t CheckStream(Bytes b, std::size_t dataStart, const StreamDictionary& 
     // Not zlib's header (some writers store raw deflate): not judged.
     if ((cmf & 0x0F) != 8 || (cmf >> 4) > 7 || (cmf * 256 + flg) % 31 != 0 || (flg & 0x20)) return dataStart;
     const std::size_t end =
-        d.length ? static_cast<std::size_t>(std::min<std::uint64_t>(dataStart + *d.length, b.size())) : b.size();
+        d.length ? static_cast<std::size_t>(std::min<std::uint64_t>(dataStart + *d.length, b.size()))
+                 : b.size();
     if (end <= dataStart + 2) return dataStart;
     const InflateOutcome s = InflateRaw(b.subspan(dataStart + 2, end - dataStart - 2), j.outputLeft);
     j.outputLeft -= std::min(j.outputLeft, s.produced);

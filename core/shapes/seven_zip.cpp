@@ -20,7 +20,9 @@ constexpr std::uint8_t kHeader = 0x01, kEncodedHeader = 0x17;
 
 }  // namespace
 
-bool SevenZipAnnounces(std::span<const std::uint8_t> prefix) { return HasText(prefix, 0, "7z\xBC\xAF\x27\x1C"); }
+bool SevenZipAnnounces(std::span<const std::uint8_t> prefix) {
+    return HasText(prefix, 0, "7z\xBC\xAF\x27\x1C");
+}
 
 Fit ValidateSevenZip(DecodedFile& file) {
     const Bytes p = file.prefix();

@@ -81,7 +81,8 @@ bool HasData(std::uint8_t type) { return type < '1' || type > '6'; }
 }  // namespace
 
 bool TarAnnounces(std::span<const std::uint8_t> prefix) {
-    return prefix.size() >= kBlock && !IsZeroBlock(prefix.first(kBlock)) && ChecksumHolds(prefix.first(kBlock));
+    return prefix.size() >= kBlock && !IsZeroBlock(prefix.first(kBlock)) &&
+           ChecksumHolds(prefix.first(kBlock));
 }
 
 Fit ValidateTar(DecodedFile& file) {
@@ -100,7 +101,8 @@ Fit ValidateTar(DecodedFile& file) {
         at += kBlock;
         // An old GNU sparse member: its map goes on in extension blocks.
         if (type == 'S' && header[kSparseExtended] != 0) {
-            while (Has(p, at, kBlock) && p[static_cast<std::size_t>(at) + kSparseBlockExtended] != 0) at += kBlock;
+            while (Has(p, at, kBlock) && p[static_cast<std::size_t>(at) + kSparseBlockExtended] != 0)
+                at += kBlock;
             if (!Has(p, at, kBlock)) break;
             at += kBlock;
         }

@@ -20,12 +20,17 @@ constexpr std::size_t kHeader = 12, kFooter = 12;
 constexpr std::size_t kEndRead = 4096;
 // Decoded bytes before the check stops: LZMA is slow to decode, and the
 // first few hundred KiB tell.
-constexpr std::uint64_t kOutputCap = 256 * 1024;
+constexpr std::uint64_t kOutputCap = 128 * 1024;
 // Enough for the dictionary of any preset (xz -9e: 64 MiB), which liblzma
 // reserves but only touches as far as it decodes.
 constexpr std::uint64_t kMemoryLimit = 256ull * 1024 * 1024;
 
-bool HasMagic(Bytes p) { return HasText(p, 0, "\xFD" "7zXZ") && p.size() >= 6 && p[5] == 0; }
+bool HasMagic(Bytes p) {
+    return HasText(p, 0,
+                   "\xFD"
+                   "7zXZ") &&
+           p.size() >= 6 && p[5] == 0;
+}
 
 enum class Judged { Holds, Broken, Unknown };
 
@@ -45,7 +50,7 @@ Judged CheckEnd(DecodedFile& file) {
     const std::uint64_t indexSize = (std::uint64_t{Le32(footer, 4)} + 1) * 4;
     const std::uint64_t footerOffset = tailStart + tail.size() - kFooter;
     if (indexSize + kHeader > footerOffset) return Judged::Broken;  // an index before the stream starts
-    if (indexSize > tail.size() - kFooter) return Judged::Holds;      // an index too large to read here
+    if (indexSize > tail.size() - kFooter) return Judged::Holds;    // an index too large to read here
     const Bytes index = tail.subspan(tail.size() - kFooter - indexSize, indexSize);
     if (index[0] != 0) return Judged::Broken;
     if (Crc32(index.first(indexSize - 4)) != Le32(index, indexSize - 4)) return Judged::Broken;

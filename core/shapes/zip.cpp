@@ -115,7 +115,8 @@ struct EndRecord {
 
 // The end record at tail[at] (and its zip64 record before it): the
 // directory it names when its fields hold together.
-Judged ReadEndRecord(Bytes tail, std::uint64_t tailStart, std::size_t at, bool startsWithMember, EndRecord& r) {
+Judged ReadEndRecord(Bytes tail, std::uint64_t tailStart, std::size_t at, bool startsWithMember,
+                     EndRecord& r) {
     const Bytes e = tail.subspan(at, kEndRecord);
     const std::uint64_t endOffset = tailStart + at;
     std::uint64_t disk = Le16(e, 4), cdDisk = Le16(e, 6), onDisk = Le16(e, 8), count = Le16(e, 10);
@@ -187,8 +188,9 @@ Judged ReadDirectory(DecodedFile& file, bool startsWithMember, Directory& dir) {
         cd = tail.subspan(static_cast<std::size_t>(record.cdOffset - tailStart), record.cdSize);
     } else {
         // Read: the start of a central directory the end read missed.
-        cd = BytesAt(file, record.cdOffset,
-                     static_cast<std::size_t>(std::min<std::uint64_t>(record.cdSize, kCentralRead)), cdBuffer);
+        cd =
+            BytesAt(file, record.cdOffset,
+                    static_cast<std::size_t>(std::min<std::uint64_t>(record.cdSize, kCentralRead)), cdBuffer);
     }
     const Judged entries = ReadEntries(cd, cd.size() == record.cdSize, record.count, dir);
     std::sort(dir.entries.begin(), dir.entries.end(),
@@ -211,8 +213,8 @@ bool IsRecordSignature(std::uint32_t sig) {
 // The descriptor may or may not open with its signature, and holds 32- or
 // 64-bit sizes: the layout that matches what the data gave is taken,
 // preferring one that a known record follows.
-std::optional<std::size_t> SkipDescriptor(Bytes p, std::size_t at, std::uint32_t crc, std::uint64_t compressed,
-                                          std::uint64_t uncompressed, bool& cut) {
+std::optional<std::size_t> SkipDescriptor(Bytes p, std::size_t at, std::uint32_t crc,
+                                          std::uint64_t compressed, std::uint64_t uncompressed, bool& cut) {
     std::optional<std::size_t> firstMatch;
     bool anyCut = false;
     for (const bool signature : {true, false}) {
@@ -226,7 +228,8 @@ std::optional<std::size_t> SkipDescriptor(Bytes p, std::size_t at, std::uint32_t
             if (signature && Le32(p, at) != kDescriptor) continue;
             const std::uint64_t c = wide ? Le64(p, start + 4) : Le32(p, start + 4);
             const std::uint64_t u = wide ? Le64(p, start + 12) : Le32(p, start + 8);
-            if (Le32(p, start) != crc || c != compressed || u != (wide ? uncompressed : uncompressed & kUnknown32))
+            if (Le32(p, start) != crc || c != compressed ||
+                u != (wide ? uncompressed : uncompressed & kUnknown32))
                 continue;
             const std::size_t next = start + length;
             if (!Has(p, next, 4) || IsRecordSignature(Le32(p, next))) return next;
@@ -332,20 +335,23 @@ Walk WalkMembers(DecodedFile& file, const Directory& dir) {
             gotSize = *compressed;
         } else {
             if (dataStart >= p.size()) return walk;
-            const std::uint64_t regionEnd = compressed ? std::min<std::uint64_t>(dataStart + *compressed, p.size())
-                                                       : p.size();
+            const std::uint64_t regionEnd =
+                compressed ? std::min<std::uint64_t>(dataStart + *compressed, p.size()) : p.size();
             const InflateOutcome stream = InflateRaw(p.subspan(dataStart, regionEnd - dataStart), outputLeft);
             switch (stream.end) {
-                case InflateOutcome::End::DataError: return broken();
+                case InflateOutcome::End::DataError:
+                    return broken();
                 case InflateOutcome::End::Capped:
-                    return compressed && dataStart + *compressed > p.size() ? cutAt(dataStart + *compressed, flags)
-                                                                           : walk;
+                    return compressed && dataStart + *compressed > p.size()
+                               ? cutAt(dataStart + *compressed, flags)
+                               : walk;
                 case InflateOutcome::End::InputCut:
                     if (!compressed) return walk;
                     // Its stored bytes all there, yet the stream goes on: a wrong length.
                     if (dataStart + *compressed <= p.size()) return broken();
                     return cutAt(dataStart + *compressed, flags);
-                case InflateOutcome::End::StreamEnd: break;
+                case InflateOutcome::End::StreamEnd:
+                    break;
             }
             outputLeft -= stream.produced;
             if (compressed && stream.consumed != *compressed) return broken();
@@ -385,7 +391,10 @@ Fit ValidateZip(DecodedFile& file) {
         // offsets are not this check's to follow, but its end record must be
         // there (and found, unless a program comes first).
         const Judged end = ReadDirectory(file, false, dir);
-        const bool program = HasText(p, 0, "MZ") || HasText(p, 0, "#!") || HasText(p, 0, "\x7F" "ELF");
+        const bool program = HasText(p, 0, "MZ") || HasText(p, 0, "#!") ||
+                             HasText(p, 0,
+                                     "\x7F"
+                                     "ELF");
         if (end == Judged::Broken || (end == Judged::Unknown && !program)) return Fit::DoesNotFit;
         return Fit::CannotTell;
     }

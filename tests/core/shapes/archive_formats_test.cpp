@@ -42,11 +42,17 @@ struct Slip {
     std::string right, wrong;
 };
 const Slip kSlips[] = {
-    {"other candidate", "\x8D\xB2\x93\xA1" "1998", "\x8D\xBB\x93\x83" "1998"},
+    {"other candidate",
+     "\x8D\xB2\x93\xA1"
+     "1998",
+     "\x8D\xBB\x93\x83"
+     "1998"},
     {"full-width digits", "pochi1998", "pochi\x82\x50\x82\x58\x82\x58\x82\x57"},
     {"katakana for hiragana", "\x82\xB3\x82\xC6\x82\xA4", "\x83\x54\x83\x67\x83\x45"},
     {"last letter", "tama", "tamo"},
-    {"answers swapped", "1998\x8D\xB2\x93\xA1", "\x8D\xB2\x93\xA1" "1998"},
+    {"answers swapped", "1998\x8D\xB2\x93\xA1",
+     "\x8D\xB2\x93\xA1"
+     "1998"},
     {"one letter of many", "tokyo-shibuya-1998-a", "tokyo-shibuya-1998-b"},
 };
 
@@ -55,7 +61,8 @@ const Slip kSlips[] = {
 Bytes Slipped(const Bytes& file, const Slip& slip) {
     Bytes out(file);
     for (std::size_t i = 0; i < out.size(); ++i) {
-        out[i] ^= static_cast<std::uint8_t>(slip.right[i % slip.right.size()] ^ slip.wrong[i % slip.wrong.size()]);
+        out[i] ^=
+            static_cast<std::uint8_t>(slip.right[i % slip.right.size()] ^ slip.wrong[i % slip.wrong.size()]);
     }
     return out;
 }
@@ -94,8 +101,8 @@ std::string MakePdf() {
     }
     uLongf packedSize = compressBound(page.size());
     std::string packed(packedSize, '\0');
-    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(page.data()),
-              page.size(), 6);
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+              reinterpret_cast<const Bytef*>(page.data()), page.size(), 6);
     packed.resize(packedSize);
     const std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
@@ -129,11 +136,11 @@ struct Sample {
 // Large files reach past the prefix, small ones end inside it (their
 // trailers and end records then come from the prefix).
 const Sample kSamples[] = {
-    {"big.txt.gz", &ValidateGzip},     {"small.txt.gz", &ValidateGzip},  {"archive.zip", &ValidateZip},
-    {"small.zip", &ValidateZip},       {"streamed.zip", &ValidateZip},   {"ustar.tar", &ValidateTar},
-    {"gnu.tar", &ValidateTar},         {"v7.tar", &ValidateTar},         {"big.txt.xz", &ValidateXz},
-    {"small.txt.xz", &ValidateXz},     {"big.txt.bz2", &ValidateBzip2},  {"small.txt.bz2", &ValidateBzip2},
-    {"archive.7z", &ValidateSevenZip}, {"library.a", &ValidateAr},       {"package-xz.deb", &ValidateDeb},
+    {"big.txt.gz", &ValidateGzip},     {"small.txt.gz", &ValidateGzip}, {"archive.zip", &ValidateZip},
+    {"small.zip", &ValidateZip},       {"streamed.zip", &ValidateZip},  {"ustar.tar", &ValidateTar},
+    {"gnu.tar", &ValidateTar},         {"v7.tar", &ValidateTar},        {"big.txt.xz", &ValidateXz},
+    {"small.txt.xz", &ValidateXz},     {"big.txt.bz2", &ValidateBzip2}, {"small.txt.bz2", &ValidateBzip2},
+    {"archive.7z", &ValidateSevenZip}, {"library.a", &ValidateAr},      {"package-xz.deb", &ValidateDeb},
     {"package-gz.deb", &ValidateDeb},  {"document.pdf", &ValidatePdf},
 };
 
@@ -242,9 +249,9 @@ TEST_F(ArchiveSamples, TableNamesEachKind) {
     bool docx = false;
     for (const Format& format : ArchiveFormats()) {
         for (const std::string_view mime : format.mimeTypes) {
-            docx = docx ||
-                   (mime == "application/vnd.openxmlformats-officedocument.wordprocessingml.document" &&
-                    format.validate == &ValidateZip);
+            docx =
+                docx || (mime == "application/vnd.openxmlformats-officedocument.wordprocessingml.document" &&
+                         format.validate == &ValidateZip);
         }
     }
     EXPECT_TRUE(docx);

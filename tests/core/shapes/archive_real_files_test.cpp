@@ -76,11 +76,16 @@ struct Slip {
     std::string right, wrong;
 };
 const Slip kSlips[] = {
-    {"\x8D\xB2\x93\xA1" "1998", "\x8D\xBB\x93\x83" "1998"},
+    {"\x8D\xB2\x93\xA1"
+     "1998",
+     "\x8D\xBB\x93\x83"
+     "1998"},
     {"pochi1998", "pochi\x82\x50\x82\x58\x82\x58\x82\x57"},
     {"\x82\xB3\x82\xC6\x82\xA4", "\x83\x54\x83\x67\x83\x45"},
     {"tama", "tamo"},
-    {"1998\x8D\xB2\x93\xA1", "\x8D\xB2\x93\xA1" "1998"},
+    {"1998\x8D\xB2\x93\xA1",
+     "\x8D\xB2\x93\xA1"
+     "1998"},
     {"tokyo-shibuya-1998-a", "tokyo-shibuya-1998-b"},
     {"tama", "tama "},
 };
@@ -100,7 +105,9 @@ std::vector<fs::path> Collect(const Kind& kind, const std::vector<std::string>& 
     folders.insert(folders.end(), extra.begin(), extra.end());
     for (const std::string& folder : folders) {
         std::error_code error;
-        for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+        for (fs::recursive_directory_iterator
+                 it(folder, fs::directory_options::skip_permission_denied, error),
+             end;
              it != end && found.size() < most; it.increment(error)) {
             if (error) break;
             if (!it->is_regular_file(error) || it->is_symlink(error)) continue;
@@ -128,8 +135,8 @@ std::string UnpackPackages(const fs::path& into) {
         if (error) break;
         if (it->path().extension() != ".deb") continue;
         const std::string deb = it->path().string(), stem = (into / it->path().stem()).string();
-        const std::string command = "cd '" + into.string() + "' && ar p '" + deb + "' data.tar.xz > '" + stem +
-                                    ".tar.xz' 2>/dev/null; ar p '" + deb + "' data.tar.gz > '" + stem +
+        const std::string command = "cd '" + into.string() + "' && ar p '" + deb + "' data.tar.xz > '" +
+                                    stem + ".tar.xz' 2>/dev/null; ar p '" + deb + "' data.tar.gz > '" + stem +
                                     ".tar.gz' 2>/dev/null; dpkg-deb --fsys-tarfile '" + deb + "' > '" + stem +
                                     ".tar' 2>/dev/null";
         if (std::system(command.c_str()) == 0) ++made;
@@ -155,8 +162,10 @@ TEST(ArchiveRealFiles, RightAnswersNeverDoubted) {
     extra.push_back(UnpackPackages(unpacked));
     const Kind kinds[] = {
         {"gzip", {"/usr/share/doc", "/usr/share/man"}, {".gz"}, &ValidateGzip},
-        {"zip", {"/usr/share/java", "/usr/share/python-wheels", "/usr/lib", "/usr/share"},
-         {".jar", ".whl", ".zip", ".epub", ".docx", ".odt"}, &ValidateZip},
+        {"zip",
+         {"/usr/share/java", "/usr/share/python-wheels", "/usr/lib", "/usr/share"},
+         {".jar", ".whl", ".zip", ".epub", ".docx", ".odt"},
+         &ValidateZip},
         {"tar", {"/usr", "/var/cache"}, {".tar"}, &ValidateTar},
         {"xz", {"/usr", "/var/cache"}, {".xz"}, &ValidateXz},
         {"bzip2", {"/usr", "/var/cache"}, {".bz2"}, &ValidateBzip2},
@@ -181,8 +190,8 @@ TEST(ArchiveRealFiles, RightAnswersNeverDoubted) {
                 if (kind.validate(wrong) == Fit::DoesNotFit) ++caught;
             }
         }
-        std::printf("%-6s %4zu right (%zu cannot tell), %5zu wrong, %5zu caught (%.1f %%)\n", kind.name, right,
-                    cannotTell, wrongRuns, caught, wrongRuns ? 100.0 * caught / wrongRuns : 0.0);
+        std::printf("%-6s %4zu right (%zu cannot tell), %5zu wrong, %5zu caught (%.1f %%)\n", kind.name,
+                    right, cannotTell, wrongRuns, caught, wrongRuns ? 100.0 * caught / wrongRuns : 0.0);
     }
     std::error_code ignored;
     fs::remove_all(unpacked, ignored);
