@@ -114,10 +114,10 @@ RestoreWindow::RestoreWindow(DialogService& dialogs, QWidget* parent)
     Command1->setFocus();
 
     // Every command goes through the one gate: none starts while another is under way.
-    connect(Command1, &QPushButton::clicked, this, [this] { runCommand([this] { Command1_Click(); }); });
-    connect(Command2, &QPushButton::clicked, this, [this] { runCommand([this] { Command2_Click(); }); });
-    connect(Command4, &QPushButton::clicked, this, [this] { runCommand([this] { Command4_Click(); }); });
-    connect(Command3, &QPushButton::clicked, this, [this] { runCommand([this] { Command3_Click(); }); });
+    connectCommand(Command1, [this] { Command1_Click(); });
+    connectCommand(Command2, [this] { Command2_Click(); });
+    connectCommand(Command4, [this] { Command4_Click(); });
+    connectCommand(Command3, [this] { Command3_Click(); });
 
     setUpDesktopIntegration();
     Form_Load();
@@ -294,7 +294,7 @@ void RestoreWindow::checkBeforeRestoring(std::shared_ptr<RestorePlan> plan,
 }
 
 void RestoreWindow::askToReplace(std::shared_ptr<RestorePlan> plan) {
-    const bool mismatch = plan->shape == ShapeVerdict::Mismatch;
+    const bool mismatch = plan->shape.verdict == ShapeVerdict::Mismatch;
     // Wrong answers still give a file, so nothing at the target is replaced
     // unasked. Only the entry seen here may be replaced: if another takes its
     // place while the question is up, the run refuses (see RestoreFile).
