@@ -73,8 +73,35 @@ bool StartsObject(Bytes b, std::size_t at) {
 // A stream's dictionary, as far as the check reads it.
 struct StreamDictionary {
     bool flate = false;                   // its first filter is FlateDecode
+    bool unknownFilter = false;           // a filter no reader knows
     std::optional<std::uint64_t> length;  // a direct /Length
 };
+
+// The standard filters, and their short names in inline images.
+bool IsKnownFilter(std::string_view name) {
+    for (const std::string_view known :
+         {"ASCIIHexDecode", "ASCII85Decode", "LZWDecode", "FlateDecode", "RunLengthDecode", "CCITTFaxDecode",
+          "JBIG2Decode", "DCTDecode", "JPXDecode", "Crypt", "AHx", "A85", "LZW", "Fl", "RL", "CCF", "DCT"}) {
+        if (name == known) return true;
+    }
+    return false;
+}
+
+// The names in a /Filter value ("/FlateDecode" or "[/A85 /Fl]"), as far as
+// its end; a reference to another object names none here.
+bool FiltersKnown(Bytes dict, std::size_t at) {
+    const bool array = at < dict.size() && dict[at] == '[';
+    if (array) at = SkipWhite(dict, at + 1);
+    while (at < dict.size() && dict[at] == '/') {
+        const std::size_t start = ++at;
+        while (at < dict.size() && !IsDelimiter(dict[at])) ++at;
+        const std::string_view name(reinterpret_cast<const char*>(dict.data() + start), at - start);
+        if (!IsKnownFilter(name)) return false;
+        if (!array) break;
+        at = SkipWhite(dict, at);
+    }
+    return true;
+}
 
 std::size_t FindKey(Bytes dict, std::string_view key) {
     for (std::size_t at = Find(dict, key); at != kNotFound; at = Find(dict, key, at + 1)) {
@@ -88,6 +115,7 @@ StreamDictionary ReadDictionary(Bytes dict) {
     std::size_t at = FindKey(dict, "/Filter");
     if (at != kNotFound) {
         at = SkipWhite(dict, at);
+        d.unknownFilter = !FiltersKnown(dict, at);
         if (at < dict.size() && dict[at] == '[') at = SkipWhite(dict, at + 1);
         d.flate = HasText(dict, at, "/FlateDecode") && (at + 12 >= dict.size() || IsDelimiter(dict[at + 12]));
     }
@@ -153,7 +181,9 @@ void CheckStreams(Bytes b, Judgement& j) {
         const std::size_t object = FindLast(b.subspan(windowStart, at - windowStart), "obj");
         if (object == kNotFound) continue;
         const Bytes dict = b.subspan(windowStart + object, at - windowStart - object);
-        const std::size_t end = CheckStream(b, dataStart, ReadDictionary(dict), j);
+        const StreamDictionary d = ReadDictionary(dict);
+        if (d.unknownFilter) j.broken = true;
+        const std::size_t end = CheckStream(b, dataStart, d, j);
         at = std::max(at, end > 0 ? end - 1 : 0);
     }
 }

@@ -110,6 +110,12 @@ std::vector<fs::path> Collect(const Kind& kind, const std::vector<std::string>& 
              end;
              it != end && found.size() < most; it.increment(error)) {
             if (error) break;
+            // Other projects' test data holds archives broken on purpose.
+            const std::string stem = it->path().filename().string();
+            if (it->is_directory(error) && (stem == "test" || stem == "tests" || stem == "testdata")) {
+                it.disable_recursion_pending();
+                continue;
+            }
             if (!it->is_regular_file(error) || it->is_symlink(error)) continue;
             const std::string name = it->path().filename().string();
             for (const char* ending : kind.endings) {
