@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     anshou::QtDialogService dialogs;
     auto owned = std::make_unique<anshou::MainWindow>(
         dialogs, anshou::ChildWindowFactories{[&dialogs] { return new anshou::RestoreWindow(dialogs); },
-                                                    [&dialogs] { return new anshou::CompareWindow(dialogs); }});
+                                              [&dialogs] { return new anshou::CompareWindow(dialogs); }});
     anshou::MainWindow& window = *owned;
     quitOnTermSignal(window);
 #if QT_CONFIG(sessionmanager)
