@@ -100,8 +100,6 @@ void File::checkUnchangedSince(const FileStamp& before) const {
     if (!(stamp() == before)) throw FileError(FileOp::Changed, path_, 0);
 }
 
-bool File::isRegularFile() const { return S_ISREG(status().st_mode); }
-
 struct stat File::status() const {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) throw FileError(FileOp::Inspect, path_, errno);

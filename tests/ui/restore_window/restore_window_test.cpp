@@ -118,15 +118,15 @@ private:
 
     // The replace question as it must be asked for target: its entry's size
     // and time, the restored size, and the warning when the shape does not fit.
-    static QString replaceQuestionFor(const StandingFile& standing, const fs::path& target, bool mismatch) {
+    static QString replaceQuestionFor(const StandingEntry& standing, const fs::path& target, bool mismatch) {
         const auto encodedSize = static_cast<qint64>(fs::file_size(fs::path(target) += ".qu1"));
-        return replaceQuestionText(standing, encodedSize, mismatch, pathToQString(target));
+        return replaceQuestionText(target, standing, encodedSize, mismatch);
     }
     // Restores over what stands at target: the one question comes first and
     // is answered with button; the messages that follow stay to be looked at.
     void restoreOver(const fs::path& target, int button = kReplace, bool mismatch = false,
                      std::function<void()> whileShown = {}) {
-        const StandingFile standing = standingFileAt(target);
+        const StandingEntry standing = standingEntryAt(target);
         const auto asked = dialogs->choiceCalls.size();
         dialogs->queueChoice(button, std::move(whileShown));
         restore();
