@@ -33,6 +33,12 @@ if [ -f "$package" ]; then
         # Bytes, not text: no text editor is offered for it.
         grep -qx "$encoded application/octet-stream" "$data/mime/subclasses" ||
             fail "$encoded is not a sub-class of application/octet-stream"
+        # Each type's generic icon is its own: GTK takes the theme's blank
+        # application-x-generic before our icon in hicolor otherwise.
+        for type in application/x-anshou-question "$encoded"; do
+            grep -qx "$type:${type/\//-}" "$data/mime/generic-icons" ||
+                fail "$type does not name its own icon as its generic icon"
+        done
         rm -rf "$data"
     fi
 fi
@@ -121,12 +127,46 @@ for action in encode restore; do
 
     # Which files each offers itself for.
     if [ $action = encode ]; then
-        [ -f "$kio" ] && { [ "$(value MimeType 'Desktop Entry' "$kio")" = 'all/allfiles;' ] ||
-            fail "$kio is not offered for every file"; }
-        [ -f "$nemo" ] && { [ "$(value Extensions 'Nemo Action' "$nemo")" = 'nodirs;' ] ||
-            fail "$nemo is not offered for every file"; }
-        [ -f "$fma" ] && { [[ "$(value MimeTypes "X-Action-Profile $profile" "$fma")" == all/allfiles\;* ]] ||
-            fail "$fma is not offered for every file"; }
+        # Every file but the tool's own, which open for restoring.
+        own="application/x-anshou-question application/x-anshou-encoded"
+        if [ -f "$kio" ]; then
+            [ "$(value MimeType 'Desktop Entry' "$kio")" = 'all/allfiles;' ] || fail "$kio is not offered for every file"
+            # KDE splits this list at commas only.
+            excluded="$(value ExcludeServiceTypes 'Desktop Entry' "$kio")"
+            [ "$(tr ',' '\n' <<<"$excluded" | sort | xargs)" = "$(xargs -n1 <<<"$own" | sort | xargs)" ] ||
+                fail "$kio: ExcludeServiceTypes=$excluded is not the tool's two types, split by commas"
+        fi
+        if [ -f "$fma" ]; then
+            [ "$(value MimeTypes "X-Action-Profile $profile" "$fma")" = \
+                'all/allfiles;!application/x-anshou-question;!application/x-anshou-encoded;' ] ||
+                fail "$fma is not offered for every file but the tool's own"
+        fi
+        if [ -f "$nemo" ]; then
+            [ "$(value Extensions 'Nemo Action' "$nemo")" = 'nodirs;' ] || fail "$nemo is not offered for every file"
+            [ "$(value Conditions 'Nemo Action' "$nemo")" = 'exec <anshou-encodable %F>;' ] ||
+                fail "$nemo does not ask anshou-encodable"
+            check="$(dirname "$nemo")/anshou-encodable"
+            if [ ! -x "$check" ]; then
+                fail "no executable $check beside $nemo"
+            else
+                # Nemo passes the path; the check refuses the tool's own names in any case.
+                while read -r path want; do
+                    got=0
+                    "$check" "$path" || got=1
+                    [ "$got" = "$want" ] || fail "anshou-encodable \"$path\" gives $got, not $want"
+                done <<'CASES'
+/home/u/letter.txt 0
+/home/u/archive.tar.gz 0
+/home/u/monthly 0
+/home/u/notes.mon.txt 0
+/home/u/a.mon 1
+/home/u/A.MON 1
+/home/u/a.qu1 1
+/home/u/a.Qu1 1
+/home/u/フォルダー/宛先.mon 1
+CASES
+            fi
+        fi
     else
         [ -f "$kio" ] && { [ "$(value MimeType 'Desktop Entry' "$kio")" = 'application/x-anshou-question;' ] ||
             fail "$kio is not offered for question files"; }

@@ -28,8 +28,11 @@ ANSHOU_BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev qt6-base-private-d
                        fonts-ipafont-gothic libgl-dev libxkbcommon-dev shared-mime-info)
 # What the end-to-end run needs: an X server, a window manager, keys and
 # pictures, and a real file manager (pcmanfm-qt, on its own D-Bus session) to
-# try the right-click actions in.
-ANSHOU_E2E_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick openbox pcmanfm-qt dbus-daemon)
+# try the right-click actions in; Nemo and Caja (with caja-actions) too, whose
+# menus are read by name through AT-SPI (python3-pyatspi, and libatk-adaptor
+# for GTK to answer). Dolphin is tried where installed (about 230 packages).
+ANSHOU_E2E_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick openbox pcmanfm-qt dbus-daemon
+                     nemo caja caja-actions python3-pyatspi gir1.2-atspi-2.0 libatk-adaptor)
 # What the tests need besides (zip to python3 make the sample files of the
 # restoration's shape check; acl and attr: setfacl and setfattr, to give the
 # files that a staged write replaces an ACL and user attributes).

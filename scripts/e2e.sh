@@ -10,7 +10,7 @@
 #
 # E2E_OUT                   where pictures and logs go (default: the build
 #                           folder of the program, in e2e/)
-# E2E_TIMEOUT               seconds the whole run may take (default 120)
+# E2E_TIMEOUT               seconds the whole run may take (default 180)
 # E2E_UPDATE_SCREENSHOTS=1  also copy the pictures into docs/screenshots/
 set -Eeuo pipefail
 export LC_ALL=C.UTF-8
@@ -25,7 +25,7 @@ if [ -z "${E2E_OUT:-}" ]; then
     # one) gets a folder of its own in /tmp.
     if [ -f "$build/CMakeCache.txt" ]; then E2E_OUT="$build/e2e"; else E2E_OUT="$(mktemp -d /tmp/anshou-e2e-out.XXXXXX)"; fi
 fi
-timeout_s="${E2E_TIMEOUT:-120}"
+timeout_s="${E2E_TIMEOUT:-180}"
 # The X server, the window manager and the tools that drive them: installed
 # when missing (through sudo when not root), as scripts/test.sh does.
 . "$root/scripts/deps.sh"
@@ -420,6 +420,9 @@ e2e_open_by_argument
 # The file manager's right-click actions, in pcmanfm-qt.
 . "$root/e2e/file_manager_actions.sh"
 e2e_file_manager_actions
+# The same menus and the file icons in Nemo, Caja and Dolphin, where installed.
+. "$root/e2e/file_manager_menus.sh"
+e2e_file_manager_menus
 
 . "$root/e2e/close_during_run.sh"
 e2e_close_during_run

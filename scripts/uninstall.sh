@@ -79,6 +79,17 @@ if [ -d "$apps" ]; then
     folders+=("$apps")
 fi
 
+# A GTK icon cache in hicolor (never made by the install, which only renews
+# one) would still name our icons: made afresh, or made older than its folder
+# so that GTK reads the folders instead.
+hicolor="$share/icons/hicolor"
+if [ -f "$hicolor/icon-theme.cache" ]; then
+    if ! { command -v gtk-update-icon-cache >/dev/null &&
+        gtk-update-icon-cache --quiet --force --ignore-theme-index "$hicolor"; }; then
+        touch -- "$hicolor"
+    fi
+fi
+
 # Folders left empty, from the deepest up; never the prefix, its bin or share.
 for folder in "${folders[@]}"; do
     while [ "$folder" != "$prefix" ] && [ "$folder" != "$prefix/bin" ] && [ "$folder" != "$share" ] &&
