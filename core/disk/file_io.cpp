@@ -155,6 +155,11 @@ void removeFile(const std::filesystem::path& path) {
     if (::unlink(path.c_str()) != 0) throw FileError(FileOp::Delete, path, errno);
 }
 
+bool isFolder(const std::filesystem::path& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 std::filesystem::path parentDirectory(const std::filesystem::path& path) {
     auto parent = path.parent_path();
     return parent.empty() ? std::filesystem::path(".") : parent;

@@ -130,6 +130,9 @@ private:
 void removeFile(const std::filesystem::path& path);
 // Makes a rename or delete inside the directory durable.
 void syncDirectory(const std::filesystem::path& directory);
+// Whether path leads to a folder (through links); false when it does not or
+// the system cannot say.
+bool isFolder(const std::filesystem::path& path);
 // The directory that holds path ("." for a bare file name).
 std::filesystem::path parentDirectory(const std::filesystem::path& path);
 

@@ -208,7 +208,9 @@ TEST_P(StagedFileTest, RightsNarrowWhatIsCarriedAndHowOpenTheNewFileIs) {
     put(staged, "new");
     commit(staged);
     EXPECT_EQ(modeOf(dir / "out"), 0751u);
-    if (acl) EXPECT_NE(run("getfacl -cp " + (dir / "out").string()).find("mask::r-x"), std::string::npos);
+    if (acl) {
+        EXPECT_NE(run("getfacl -cp " + (dir / "out").string()).find("mask::r-x"), std::string::npos);
+    }
 
     if (::geteuid() != 0) GTEST_SKIP() << "only root can plant a file of another user";
     const mode_t mask = ::umask(022);

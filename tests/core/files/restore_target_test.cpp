@@ -97,7 +97,9 @@ TEST(RestoreBesideNameTest, ANameOverTheLimitIsShortenedBeforeTheMarkByWholeChar
             const std::string kept = name.substr(0, name.size() - mark.size() - 4);
             EXPECT_EQ(stem.compare(0, kept.size(), kept), 0);
             // Cut between characters, and no more than one character short.
-            if (kept.size() < stem.size()) EXPECT_NE(static_cast<unsigned char>(stem[kept.size()]) & 0xC0, 0x80);
+            if (kept.size() < stem.size()) {
+                EXPECT_NE(static_cast<unsigned char>(stem[kept.size()]) & 0xC0, 0x80);
+            }
             EXPECT_GT(kept.size() + 3, anshou::kCommonNameLimit - mark.size() - 4);
         }
     }
