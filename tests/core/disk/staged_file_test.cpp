@@ -197,7 +197,7 @@ TEST_P(StagedFileTest, ANewFileGetsWhatTheFoldersDefaultAclGives) {
     EXPECT_NE(aclOf("out").find("mask::rw-"), std::string::npos) << aclOf("out");
 }
 
-TEST_P(StagedFileTest, RightsNarrowWhatIsCarriedAndHowOpenTheNewFileIs) {
+TEST_P(StagedFileTest, RightsLimitHowOpenTheNewFileIs) {
     // Group and others lose the read and write bits the limit lacks; the
     // owner's bits and the execute bits stay. An ACL's named entries go
     // down with its mask.
@@ -211,7 +211,9 @@ TEST_P(StagedFileTest, RightsNarrowWhatIsCarriedAndHowOpenTheNewFileIs) {
     if (acl) {
         EXPECT_NE(run("getfacl -cp " + (dir / "out").string()).find("mask::r-x"), std::string::npos);
     }
+}
 
+TEST_P(StagedFileTest, RightsCarryOnlyFromTheUsersOwnFileWhenAsked) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can plant a file of another user";
     const mode_t mask = ::umask(022);
     ::umask(mask);

@@ -152,7 +152,7 @@ private slots:
         QTest::newRow("another user's file")
             << "other file"
             << QStringList{QStringLiteral("今あるファイル\n  大きさ：300.0 MB（314,572,800 バイト）\n  更新日時：2026/12/01 09:30:05\n"
-                                          "  所有者：nobody（UID 65534）\n  アクセス権：rw-rw-rw-（0666）\n"),
+                                          "  所有者：guest（UID 4321）\n  アクセス権：rw-rw-rw-（0666）\n"),
                            QStringLiteral("今あるファイル") + others}
             << QStringList{QStringLiteral("リンク")};
         QTest::newRow("a link to a file")
@@ -164,7 +164,7 @@ private slots:
             << QStringList{QStringLiteral("所有者"), QStringLiteral("11 バイト")};
         QTest::newRow("a link to another user's file")
             << "other link"
-            << QStringList{QStringLiteral("  リンク先の所有者：UID 4321\n  リンク先のアクセス権：rw-r-----（0640）\n"),
+            << QStringList{QStringLiteral("  リンク先の所有者：UID 4322\n  リンク先のアクセス権：rw-r-----（0640）\n"),
                            QStringLiteral("リンク先") + others}
             << QStringList{};
         QTest::newRow("a dangling link")
@@ -178,13 +178,14 @@ private slots:
         QFETCH(QStringList, notShown);
         StandingEntry standing;
         if (entry == QLatin1String("other file")) {
-            standing = aFile(65534, 0666);
-            standing.ownerName = "nobody";
+            // Owners that are never the user's (the tests may run as anyone).
+            standing = aFile(4321, 0666);
+            standing.ownerName = "guest";
         } else {
             standing.kind = entry == QLatin1String("dangling") ? StandingKind::DanglingLink : StandingKind::Link;
             standing.linkText = entry == QLatin1String("dangling") ? fs::path("nowhere") : fs::path(u8"../shared/旅行.tar");
             standing.own = {S_IFLNK, 11, 0, 0, ::geteuid(), 0777};
-            const uid_t owner = entry == QLatin1String("other link") ? 4321 : ::geteuid();
+            const uid_t owner = entry == QLatin1String("other link") ? 4322 : ::geteuid();
             if (standing.kind == StandingKind::Link)
                 standing.linked = regularFile(1536, QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7)), owner, 0640);
             standing.ownedByUser = standing.seen().owner == ::geteuid();
