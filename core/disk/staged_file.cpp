@@ -287,7 +287,7 @@ StagedFile StagedFile::create(const fs::path& output) {
 }
 
 StagedFile StagedFile::createReplacing(const fs::path& output, const PathEntry& agreed,
-                                      const NewFileRights& rights) {
+                                       const NewFileRights& rights) {
     return make(std::make_shared<const StagedFolder>(output), output, Replace::OnlyAgreed, agreed, rights);
 }
 
@@ -437,7 +437,8 @@ void StagedFile::settle() {
     if (guards.accessAcl) {
         (void)::fsetxattr(fd, kAccessAcl, guards.accessAcl->data(), guards.accessAcl->size(), 0);
         struct stat now {};
-        if (::fstat(fd, &now) == 0 && withinOpenness(now.st_mode & 07777, guards.openAtMost) != (now.st_mode & 07777))
+        if (::fstat(fd, &now) == 0 &&
+            withinOpenness(now.st_mode & 07777, guards.openAtMost) != (now.st_mode & 07777))
             (void)::fchmod(fd, withinOpenness(now.st_mode & 07777, guards.openAtMost));
     }
     for (const auto& [attribute, value] : guards.userAttributes)

@@ -69,10 +69,9 @@ struct StandingEntry {
 StandingEntry standingEntryAt(const std::filesystem::path& path);
 
 // What the shape check says, whatever form it takes.
-using ShapeResult = decltype(CheckRestoredShape(std::declval<const std::filesystem::path&>(),
-                                                std::declval<const std::filesystem::path&>(),
-                                                std::declval<const AnswerKey&>(),
-                                                std::declval<const FileTypeOracle&>()));
+using ShapeResult = decltype(CheckRestoredShape(
+    std::declval<const std::filesystem::path&>(), std::declval<const std::filesystem::path&>(),
+    std::declval<const AnswerKey&>(), std::declval<const FileTypeOracle&>()));
 
 struct RestorePlan {
     RestorePaths paths;

@@ -82,8 +82,9 @@ std::filesystem::path RestoreBesideName(const std::filesystem::path& target, uns
                                         std::size_t nameLimit) {
     const std::u8string name = target.filename().u8string();
     std::u8string extension = extensionToKeep(target.filename());
-    const std::u8string mark = n <= 1 ? std::u8string(u8" (復元)")
-                                      : u8" (復元 " + std::filesystem::path(std::to_string(n)).u8string() + u8")";
+    const std::u8string mark =
+        n <= 1 ? std::u8string(u8" (復元)")
+               : u8" (復元 " + std::filesystem::path(std::to_string(n)).u8string() + u8")";
     if (mark.size() >= nameLimit) throw FileError(FileOp::Create, target, ENAMETOOLONG);
     // An "extension" that leaves no room for the name is no extension.
     if (mark.size() + extension.size() >= nameLimit) extension.clear();

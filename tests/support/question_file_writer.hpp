@@ -13,7 +13,8 @@
 namespace anshou::testing {
 
 // chosen + ".mon" holding the entries' questions, written as every output is.
-inline void writeQuestionFile(const std::filesystem::path& chosen, const std::vector<QuestionEntry>& entries) {
+inline void writeQuestionFile(const std::filesystem::path& chosen,
+                              const std::vector<QuestionEntry>& entries) {
     const std::filesystem::path questionFile = questionFilePathFor(chosen);
     checkQuestionFileSize(questionFile, entries);
     StagedFile staged = StagedFile::create(questionFile);

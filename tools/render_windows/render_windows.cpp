@@ -80,8 +80,10 @@ int main(int argc, char** argv) {
     const QString document = scratch.filePath(QStringLiteral("報告書.txt"));
     writeFile(document, "Quarterly report\n");
     // An encoded pair for the restoration window to load.
-    const std::vector<anshou::QuestionEntry> entries{{u"好きな色は？", u"あお"}, {u"初めてのペットの名前は？", u"ポチ"}};
-    anshou::EncodeFile(anshou::pathFromQString(document), entries, *anshou::BuildAnswerKey(anshou::joinAnswers(entries)));
+    const std::vector<anshou::QuestionEntry> entries{{u"好きな色は？", u"あお"},
+                                                     {u"初めてのペットの名前は？", u"ポチ"}};
+    anshou::EncodeFile(anshou::pathFromQString(document), entries,
+                       *anshou::BuildAnswerKey(anshou::joinAnswers(entries)));
     const QString other = scratch.filePath(QStringLiteral("報告書(古い版).txt"));
     writeFile(other, "Quarterly rEport\n");
 

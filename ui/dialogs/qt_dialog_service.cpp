@@ -50,8 +50,7 @@ QList<QUrl> sidebarUrls(const QList<QUrl>& kept) {
         wanted << QUrl::fromLocalFile(QDir::cleanPath(QStandardPaths::writableLocation(location)));
     wanted << kept;
     for (const QUrl& url : wanted)
-        if (url.isLocalFile() && isLocalFolder(url.toLocalFile()) && !urls.contains(url))
-            urls.append(url);
+        if (url.isLocalFile() && isLocalFolder(url.toLocalFile()) && !urls.contains(url)) urls.append(url);
     return urls;
 }
 

@@ -42,7 +42,8 @@ QString standingText(const StandingEntry& standing) {
             about = QStringLiteral("  リンク先の");
             break;
         case StandingKind::Other:
-            text += QStringLiteral("今あるもの\n  種類：デバイスや名前付きパイプなど、通常のファイルではありません\n");
+            text += QStringLiteral(
+                "今あるもの\n  種類：デバイスや名前付きパイプなど、通常のファイルではありません\n");
             break;
         default:
             text += QStringLiteral("今あるファイル\n");
@@ -59,11 +60,15 @@ QString standingText(const StandingEntry& standing) {
 
 QString consequenceText(const StandingEntry& standing) {
     const bool link = standing.kind == StandingKind::Link || standing.kind == StandingKind::DanglingLink;
-    QString text = link ? QStringLiteral("置き換えると、リンクは復元したファイルに変わります（リンク先はそのまま残ります）。")
-                        : QStringLiteral("置き換えると、今あるファイルは元に戻せません。");
+    QString text =
+        link ? QStringLiteral(
+                   "置き換えると、リンクは復元したファイルに変わります（リンク先はそのまま残ります）。")
+             : QStringLiteral("置き換えると、今あるファイルは元に戻せません。");
     if (!standing.ownedByUser && standing.kind != StandingKind::DanglingLink)
-        text += u'\n' + (link ? QStringLiteral("リンク先") : QStringLiteral("今あるファイル")) +
-                QStringLiteral("の所有者はあなたではありません。復元したファイルはあなたのものになり、所有者とアクセス権は引き継ぎません。");
+        text +=
+            u'\n' + (link ? QStringLiteral("リンク先") : QStringLiteral("今あるファイル")) +
+            QStringLiteral(
+                "の所有者はあなたではありません。復元したファイルはあなたのものになり、所有者とアクセス権は引き継ぎません。");
     return text;
 }
 
@@ -124,7 +129,8 @@ ReplaceAnswer askReplace(DialogService& dialogs, QWidget* parent, const RestoreP
     }
 }
 
-MismatchAnswer askShapeMismatch(DialogService& dialogs, QWidget* parent, const std::filesystem::path& target) {
+MismatchAnswer askShapeMismatch(DialogService& dialogs, QWidget* parent,
+                                const std::filesystem::path& target) {
     ChoiceQuestion question;
     question.title = kTitle;
     question.text = shapeMismatchText(target);

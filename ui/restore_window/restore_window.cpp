@@ -318,7 +318,9 @@ void RestoreWindow::restore(std::shared_ptr<const RestorePlan> plan, RestoreChoi
     auto written = std::make_shared<std::optional<std::filesystem::path>>();
     startFileOperation(
         this, dialogs_, request,
-        [plan, choice, written](const RunControl& control) { *written = CarryOutRestore(*plan, choice, control); },
+        [plan, choice, written](const RunControl& control) {
+            *written = CarryOutRestore(*plan, choice, control);
+        },
         [this, beside, written](bool ended) {
             if (!ended) return;
             QString text = QStringLiteral("正常終了しました。");

@@ -222,7 +222,8 @@ TEST_P(StagedFileTest, RightsCarryOnlyFromTheUsersOwnFileWhenAsked) {
         spit(dir / "theirs", "planted");
         fs::permissions(dir / "theirs", fs::perms(0666));
         ASSERT_EQ(::chown((dir / "theirs").c_str(), 65534, 65534), 0);
-        StagedFile over = StagedFile::createReplacing(dir / "theirs", PathEntry::at(dir / "theirs"), {onlyOwn});
+        StagedFile over =
+            StagedFile::createReplacing(dir / "theirs", PathEntry::at(dir / "theirs"), {onlyOwn});
         put(over, "mine");
         commit(over);
         struct stat st {};

@@ -122,8 +122,8 @@ TEST_F(RestorePlanTest, EachKindOfEntryIsToldApartAndReplacedOnlyWhereItMayBe) {
     const Case cases[] = {
         {"file", [](const fs::path& t) { spit(t, "a newer copy"); }, StandingKind::File, 0},
         {"link", [&](const fs::path& t) { fs::create_symlink(dir / "elsewhere", t); }, StandingKind::Link, 0},
-        {"dangling link", [](const fs::path& t) { fs::create_symlink("nowhere", t); }, StandingKind::DanglingLink,
-         0},
+        {"dangling link", [](const fs::path& t) { fs::create_symlink("nowhere", t); },
+         StandingKind::DanglingLink, 0},
         {"folder", [](const fs::path& t) { fs::create_directory(t); }, StandingKind::Folder, EISDIR},
         // Root may write anything; a file without any write bit still says keep it.
         {"read-only file",

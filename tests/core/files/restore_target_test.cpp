@@ -90,7 +90,8 @@ TEST(RestoreBesideNameTest, ANameOverTheLimitIsShortenedBeforeTheMarkByWholeChar
         for (unsigned n : {1u, 2u, 12u}) {
             SCOPED_TRACE(std::to_string(length) + " bytes, name " + std::to_string(n));
             const std::string mark = n == 1 ? " (復元)" : " (復元 " + std::to_string(n) + ")";
-            const std::string name = anshou::RestoreBesideName(fs::path("/d") / (stem + ".bin"), n).filename().string();
+            const std::string name =
+                anshou::RestoreBesideName(fs::path("/d") / (stem + ".bin"), n).filename().string();
             ASSERT_LE(name.size(), anshou::kCommonNameLimit);
             ASSERT_GE(name.size(), mark.size() + 4);
             EXPECT_EQ(name.substr(name.size() - mark.size() - 4), mark + ".bin");

@@ -148,28 +148,34 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QStringList>("notShown");
-        const QString others = QStringLiteral("の所有者はあなたではありません。復元したファイルはあなたのものになり、所有者とアクセス権は引き継ぎません。");
+        const QString others = QStringLiteral(
+            "の所有者はあなたではありません。復元したファイルはあなたのものになり、所有者とアクセス権は引き継ぎません。");
         QTest::newRow("another user's file")
             << "other file"
-            << QStringList{QStringLiteral("今あるファイル\n  大きさ：300.0 MB（314,572,800 バイト）\n  更新日時：2026/12/01 09:30:05\n"
-                                          "  所有者：guest（UID 4321）\n  アクセス権：rw-rw-rw-（0666）\n"),
+            << QStringList{QStringLiteral(
+                               "今あるファイル\n  大きさ：300.0 MB（314,572,800 バイト）\n  更新日時：2026/12/01 09:30:05\n"
+                               "  所有者：guest（UID 4321）\n  アクセス権：rw-rw-rw-（0666）\n"),
                            QStringLiteral("今あるファイル") + others}
             << QStringList{QStringLiteral("リンク")};
         QTest::newRow("a link to a file")
             << "link"
-            << QStringList{QStringLiteral("今あるリンク\n  リンク先：../shared/旅行.tar\n"
-                                          "  リンク先の大きさ：1.5 KB（1,536 バイト）\n  リンク先の更新日時：2025/03/04 05:06:07\n"
-                                          "復元するファイル"),
-                           QStringLiteral("置き換えると、リンクは復元したファイルに変わります（リンク先はそのまま残ります）。")}
+            << QStringList{QStringLiteral(
+                               "今あるリンク\n  リンク先：../shared/旅行.tar\n"
+                               "  リンク先の大きさ：1.5 KB（1,536 バイト）\n  リンク先の更新日時：2025/03/04 05:06:07\n"
+                               "復元するファイル"),
+                           QStringLiteral(
+                               "置き換えると、リンクは復元したファイルに変わります（リンク先はそのまま残ります）。")}
             << QStringList{QStringLiteral("所有者"), QStringLiteral("11 バイト")};
         QTest::newRow("a link to another user's file")
             << "other link"
-            << QStringList{QStringLiteral("  リンク先の所有者：UID 4322\n  リンク先のアクセス権：rw-r-----（0640）\n"),
+            << QStringList{QStringLiteral(
+                               "  リンク先の所有者：UID 4322\n  リンク先のアクセス権：rw-r-----（0640）\n"),
                            QStringLiteral("リンク先") + others}
             << QStringList{};
         QTest::newRow("a dangling link")
             << "dangling"
-            << QStringList{QStringLiteral("今あるリンク\n  リンク先：nowhere（見つかりません）\n復元するファイル")}
+            << QStringList{QStringLiteral(
+                   "今あるリンク\n  リンク先：nowhere（見つかりません）\n復元するファイル")}
             << QStringList{QStringLiteral("大きさ：11"), QStringLiteral("所有者")};
     }
     void theQuestionSaysWhatKindOfEntryAndWhoseItIs() {
@@ -182,12 +188,15 @@ private slots:
             standing = aFile(4321, 0666);
             standing.ownerName = "guest";
         } else {
-            standing.kind = entry == QLatin1String("dangling") ? StandingKind::DanglingLink : StandingKind::Link;
-            standing.linkText = entry == QLatin1String("dangling") ? fs::path("nowhere") : fs::path(u8"../shared/旅行.tar");
+            standing.kind =
+                entry == QLatin1String("dangling") ? StandingKind::DanglingLink : StandingKind::Link;
+            standing.linkText =
+                entry == QLatin1String("dangling") ? fs::path("nowhere") : fs::path(u8"../shared/旅行.tar");
             standing.own = {S_IFLNK, 11, 0, 0, ::geteuid(), 0777};
             const uid_t owner = entry == QLatin1String("other link") ? 4322 : ::geteuid();
             if (standing.kind == StandingKind::Link)
-                standing.linked = regularFile(1536, QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7)), owner, 0640);
+                standing.linked =
+                    regularFile(1536, QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7)), owner, 0640);
             standing.ownedByUser = standing.seen().owner == ::geteuid();
         }
         ScriptedDialogs dialogs;
@@ -202,11 +211,12 @@ private slots:
     void theMismatchQuestionDefaultsToReviewingTheAnswers() {
         ScriptedDialogs dialogs;
         dialogs.queueChoice(0);
-        QCOMPARE(askShapeMismatch(dialogs, nullptr, u8"/d/旅行の記録2026.tar"), MismatchAnswer::ReviewAnswers);
-        dialogs.queueChoice(1);
-        QCOMPARE(askShapeMismatch(dialogs, nullptr, u8"/d/旅行の記録2026.tar"), MismatchAnswer::RestoreAnyway);
-        QCOMPARE(askShapeMismatch(dialogs, nullptr, "/d/a.tar"),
+        QCOMPARE(askShapeMismatch(dialogs, nullptr, u8"/d/旅行の記録2026.tar"),
                  MismatchAnswer::ReviewAnswers);
+        dialogs.queueChoice(1);
+        QCOMPARE(askShapeMismatch(dialogs, nullptr, u8"/d/旅行の記録2026.tar"),
+                 MismatchAnswer::RestoreAnyway);
+        QCOMPARE(askShapeMismatch(dialogs, nullptr, "/d/a.tar"), MismatchAnswer::ReviewAnswers);
         const ChoiceQuestion& asked = dialogs.choiceCalls.constFirst().question;
         QCOMPARE(
             asked.text,
