@@ -33,13 +33,16 @@ ANSHOU_BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev qt6-base-private-d
 # for GTK to answer). Dolphin is tried where installed (about 230 packages).
 ANSHOU_E2E_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick openbox pcmanfm-qt dbus-daemon
                      nemo caja caja-actions python3-pyatspi gir1.2-atspi-2.0 libatk-adaptor)
-# What the tests need besides (zip to python3 make the sample files of the
-# restoration's shape check; acl and attr: setfacl and setfattr, to give the
-# files that a staged write replaces an ACL and user attributes).
+# What the tests need besides (zip to python3, and flac, make the sample files
+# of the restoration's shape check; acl and attr: setfacl and setfattr, to give
+# the files that a staged write replaces an ACL and user attributes; lintian,
+# appstreamcli and man check the package, its AppStream data and its manual
+# pages).
 ANSHOU_TEST_PACKAGES=(libgtest-dev desktop-file-utils "${ANSHOU_E2E_PACKAGES[@]}"
                       clang libfuzzer-14-dev libclang-rt-14-dev
                       shared-mime-info libxml2-utils zip xz-utils bzip2 p7zip-full sqlite3 python3
-                      acl attr)
+                      acl attr flac
+                      lintian appstream man-db)
 
 # What making the Debian package needs besides: cpack reads the program's
 # library dependencies with dpkg-shlibdeps (dpkg-dev), which needs file.

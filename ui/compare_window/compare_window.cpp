@@ -76,9 +76,9 @@ CompareWindow::CompareWindow(DialogService& dialogs, QWidget* parent)
     Command1->setFocus();
 
     // Every command goes through the one gate: none starts while another is under way.
-    connect(Command1, &QPushButton::clicked, this, [this] { runCommand([this] { Command1_Click(); }); });
-    connect(Command2, &QPushButton::clicked, this, [this] { runCommand([this] { Command2_Click(); }); });
-    connect(Command3, &QPushButton::clicked, this, [this] { runCommand([this] { Command3_Click(); }); });
+    connectCommand(Command1, [this] { Command1_Click(); });
+    connectCommand(Command2, [this] { Command2_Click(); });
+    connectCommand(Command3, [this] { Command3_Click(); });
     setUpDesktopIntegration();
 }
 

@@ -147,8 +147,8 @@ void MainWindow::buildControls() {
     Command1->setFocus();
 
     // Every command goes through the one gate: none starts while another is under way.
-    auto command = [this](QPushButton* button, std::function<void()> action) {
-        connect(button, &QPushButton::clicked, this, [action = std::move(action)] { runCommand(action); });
+    auto command = [](QPushButton* button, std::function<void()> action) {
+        connectCommand(button, std::move(action));
     };
     command(Command1, [this] { chooseFile(); });
     command(Command2, [this] { addEntry(); });
@@ -248,18 +248,20 @@ void MainWindow::openChildWindow(const ChildWindowFactory& factory) {
 
 ChildWindow* MainWindow::openRestoreWindow() {
     ChildWindow* opened = nullptr;
-    runCommand([this, &opened] {
-        if (child_) return;
-        openChildWindow(factories_.restore);
-        opened = child_;
-    });
+    runCommand([this, &opened] { opened = openRestoreWindowInCommand(); });
     return opened;
+}
+
+ChildWindow* MainWindow::openRestoreWindowInCommand() {
+    if (child_) return nullptr;
+    openChildWindow(factories_.restore);
+    return child_;
 }
 
 void MainWindow::quitWhenRunsEnd() {
     // A run stops where it may (an obliteration ends first); the windows
     // close after it, and the program ends with the last of them.
-    if (closeWhenRunEnds({child_.data(), this})) return;
+    if (closeWhenRunEnds({child_.data(), this}, StopCause::ProgramQuits)) return;
     QCoreApplication::quit();
 }
 

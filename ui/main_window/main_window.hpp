@@ -48,6 +48,9 @@ public:
     // Opens the restore window as "ファイルの復元" does; null when another
     // window is open.
     ChildWindow* openRestoreWindow();
+    // The same two inside a command already under way (a drop's, the start-up file's).
+    void takeFile(const QString& path);
+    ChildWindow* openRestoreWindowInCommand();
     // The session ends (SIGTERM, the session manager): a run stops where it
     // may, then the windows close and the program ends.
     void quitWhenRunsEnd();
@@ -59,8 +62,7 @@ private:
     void buildControls();
     // Drops and screen-reader names (main_window_desktop.cpp).
     void setUpDesktopIntegration();
-    void chooseFile();  // Command1
-    void takeFile(const QString& path);
+    void chooseFile();                                        // Command1
     void addEntry();                                          // Command2
     void deleteEntry();                                       // Command3
     void encode();                                            // Command4

@@ -18,7 +18,8 @@ void MainWindow::setUpDesktopIntegration() {
     Label3->setBuddy(Text2);
     List1->setAccessibleName(QStringLiteral("問題の一覧"));
 
-    acceptFileDrops(this, DroppedFileKind::AnyFile, [this](const QString& path) { takeChosenFile(path); });
+    acceptFileDrops(this, dialogs_, DroppedFileKind::AnyFile,
+                    [this](const QString& path) { takeFile(path); });
 }
 
 }  // namespace anshou

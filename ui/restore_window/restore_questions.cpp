@@ -114,7 +114,7 @@ ReplaceAnswer askReplace(DialogService& dialogs, QWidget* parent, const RestoreP
     ChoiceQuestion question;
     question.title = kTitle;
     question.text = replaceQuestionText(plan.paths.target, plan.standing, plan.restoredSize,
-                                        plan.shape == ShapeVerdict::Mismatch);
+                                        plan.shape.verdict == ShapeVerdict::Mismatch);
     question.buttons = {QStringLiteral("置き換える"), QStringLiteral("別の名前で復元"),
                         QStringLiteral("キャンセル")};
     question.safeAnswer = 2;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "ui/restore_window/restore_window.hpp"
+#include "ui/restore_window/installed_manual.hpp"
 
 #include "core/cipher/answer_key.hpp"
 #include "ui/dialogs/dialog_service.hpp"
@@ -106,10 +107,10 @@ RestoreWindow::RestoreWindow(DialogService& dialogs, QWidget* parent)
     Command1->setFocus();
 
     // Every command goes through the one gate: none starts while another is under way.
-    connect(Command1, &QPushButton::clicked, this, [this] { runCommand([this] { Command1_Click(); }); });
-    connect(Command2, &QPushButton::clicked, this, [this] { runCommand([this] { Command2_Click(); }); });
-    connect(Command4, &QPushButton::clicked, this, [this] { runCommand([this] { Command4_Click(); }); });
-    connect(Command3, &QPushButton::clicked, this, [this] { runCommand([this] { Command3_Click(); }); });
+    connectCommand(Command1, [this] { Command1_Click(); });
+    connectCommand(Command2, [this] { Command2_Click(); });
+    connectCommand(Command4, [this] { Command4_Click(); });
+    connectCommand(Command3, [this] { Command3_Click(); });
 
     setUpDesktopIntegration();
     Form_Load();
@@ -182,8 +183,8 @@ void RestoreWindow::warnOfInterruptedEncoding(const std::vector<std::filesystem:
     QString text =
         QStringLiteral("問題ファイル「") + QuestionFilePath +
         QStringLiteral("」のそばに、途中で終わった暗証化のファイルが残っています。") + u'\n' +
-        QStringLiteral(
-            "問題ファイルと暗証化ファイルの組が合っていないおそれがあります（直し方は README の「失敗したとき」にあります）：");
+        QStringLiteral("問題ファイルと暗証化ファイルの組が合っていないおそれがあります（直し方は ") +
+        pathToQString(kInstalledManualJa) + QStringLiteral(" の「失敗したとき」にあります）：");
     for (const auto& path : left) text += u'\n' + pathToQString(path);
     dialogs_.ShowMessage(this, text, MessageStyle::OkOnly);
 }
@@ -288,7 +289,7 @@ void RestoreWindow::askBeforeRestoring(std::shared_ptr<const RestorePlan> plan) 
             case ReplaceAnswer::Cancel:
                 return;
         }
-    } else if (plan->shape == ShapeVerdict::Mismatch) {
+    } else if (plan->shape.verdict == ShapeVerdict::Mismatch) {
         if (askShapeMismatch(dialogs_, this, plan->paths.target) == MismatchAnswer::ReviewAnswers) {
             reviewAnswers();
             return;

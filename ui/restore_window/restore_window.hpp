@@ -36,9 +36,10 @@ public:
     // "問題ファイル読込" does, with the same rules and messages (nothing
     // while another command is under way).
     void loadQuestionFile(const QString& chosen);
+    // The same inside a command already under way (a drop's, the start-up file's).
+    void readQuestionFile(const QString& chosen);
 
 private:
-    void readQuestionFile(const QString& chosen);
     // The restoration's steps, each called once the one before has gone
     // through: the plan (off this thread), the questions, the run.
     void planRestoration(std::optional<AnswerKey> key);

@@ -13,8 +13,8 @@ namespace anshou {
 
 void RestoreWindow::setUpDesktopIntegration() {
     Text1->setAccessibleName(QStringLiteral("解答"));
-    acceptFileDrops(this, DroppedFileKind::QuestionFile,
-                    [this](const QString& path) { loadQuestionFile(path); });
+    acceptFileDrops(this, dialogs_, DroppedFileKind::QuestionFile,
+                    [this](const QString& path) { readQuestionFile(path); });
 }
 
 void RestoreWindow::describeAnswerBox() {

@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <set>
+#include <string_view>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,14 +31,16 @@ std::string xorWithKey(std::string bytes) {
     return bytes;
 }
 
-// ".png" promises a signature, the first bytes "PNG"; other names tell nothing.
-class PngOnly : public FileTypeOracle {
+// ".txt" is plain text; other names tell nothing.
+class TextOnly : public FileTypeOracle {
 public:
-    NameShape shapeOfName(const fs::path& name) const override {
-        return name.extension() == ".png" ? NameShape::Signature : NameShape::Unknown;
+    std::vector<std::string> typesOfName(const fs::path& name) const override {
+        if (name.extension() == ".txt") return {"text/plain"};
+        return {};
     }
-    bool startFitsName(std::span<const std::uint8_t> start, const fs::path&) const override {
-        return start.size() >= 3 && start[0] == 'P' && start[1] == 'N' && start[2] == 'G';
+    std::string typeOfContent(std::span<const std::uint8_t>) const override { return {}; }
+    bool isKindOf(std::string_view type, std::string_view ancestor) const override {
+        return type == ancestor;
     }
 };
 
@@ -67,7 +71,7 @@ std::set<std::string> namesIn(const fs::path& folder) {
 class RestorePlanTest : public ::testing::Test {
 protected:
     ScratchDir dir;
-    PngOnly types;
+    TextOnly types;
 
     // An encoded pair for name whose restored bytes are restored.
     fs::path pairFor(const std::string& name, const std::string& restored = "the restored bytes") {
@@ -81,19 +85,19 @@ protected:
 };
 
 TEST_F(RestorePlanTest, NothingAtTheTargetAsksNothingAndWritesThere) {
-    const fs::path target = pairFor("photo.png", "PNG and more");
-    const RestorePlan planned = plan("photo.png");
+    const fs::path target = pairFor("notes.txt", "text and more");
+    const RestorePlan planned = plan("notes.txt");
     EXPECT_FALSE(planned.refusal);
     EXPECT_EQ(planned.paths.target, target);
     EXPECT_EQ(planned.standing.kind, StandingKind::None);
     EXPECT_FALSE(planned.replaceRefusal);
     EXPECT_TRUE(planned.besideName.empty());
-    EXPECT_EQ(planned.restoredSize, 12);
-    EXPECT_EQ(planned.shape, ShapeVerdict::Fits);
-    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"photo.png.mon", "photo.png.qu1"}));
+    EXPECT_EQ(planned.restoredSize, 13);
+    EXPECT_EQ(planned.shape.verdict, ShapeVerdict::Fits);
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"notes.txt.mon", "notes.txt.qu1"}));
 
     EXPECT_EQ(CarryOutRestore(planned, RestoreChoice::Replace), target);
-    EXPECT_EQ(slurp(target), "PNG and more");
+    EXPECT_EQ(slurp(target), "text and more");
 }
 
 TEST_F(RestorePlanTest, RefusalsLookNoFurther) {
@@ -105,7 +109,7 @@ TEST_F(RestorePlanTest, RefusalsLookNoFurther) {
     const RestorePlan missing = plan("a.png");
     EXPECT_EQ(missing.refusal, RestoreRefusal::NoEncodedFile);
     EXPECT_EQ(missing.standing.kind, StandingKind::None);  // not looked at
-    EXPECT_EQ(missing.shape, ShapeVerdict::NotChecked);
+    EXPECT_EQ(missing.shape.verdict, ShapeVerdict::NotChecked);
     EXPECT_THROW(CarryOutRestore(missing, RestoreChoice::Replace), std::logic_error);
     EXPECT_EQ(slurp(dir / "a.png"), "kept");
 }

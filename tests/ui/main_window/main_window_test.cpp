@@ -7,6 +7,7 @@
 #include "core/cipher/cp932.hpp"
 #include "tests/support/line_break_input.hpp"
 #include "ui/main_window/main_window.hpp"
+#include "ui/run/file_operation.hpp"
 #include "ui/adapters/paths.hpp"
 #include "tests/support/scripted_dialogs.hpp"
 #include "tests/support/shown_text.hpp"
@@ -14,6 +15,8 @@
 #include "tests/support/window_controls.hpp"
 
 #include <QAccessible>
+#include <QDialog>
+#include <QFile>
 #include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -23,6 +26,7 @@
 #include <QTest>
 #include <QWindow>
 #include <memory>
+#include <system_error>
 
 using namespace anshou;
 using namespace anshou::testing;
@@ -403,6 +407,70 @@ private slots:
         click("Command4");
         QCOMPARE(dialogs->takeMessages().size(), 1);
         QCOMPARE(readBytes(dir.file("Report.doc.qu1")), std::string("\x41\x63\x43\x61\x45\x67\x47\x65", 8));
+    }
+
+    // The system has no thread to give (a thread or process limit): the
+    // press says so, nothing is written, and the next press encodes.
+    // An accessibility press lands 100 ms later as a click; it does nothing
+    // when by then the window no longer takes input: another window opened
+    // (the main window disabled), or a modal window over it.
+    void anAccessibilityPressLandsOnlyWhileItsWindowTakesInput() {
+        TempDir dir;
+        writeBytes(dir.file("plan.txt"), "plain");
+        chooseFile(dir.qfile(QStringLiteral("plan.txt")));
+        addEntry(QStringLiteral("q"), QStringLiteral("a"));
+        window->show();
+        auto pressLater = [&](const char* name) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button(name));
+            QVERIFY(accessible && accessible->actionInterface());
+            accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        };
+        pressLater("Command5");
+        QTest::qWait(50);
+        pressLater("Command4");
+        QTRY_VERIFY(!button("Command4")->isDown());
+        waitForCommand();
+        QCOMPARE(childrenMade, 1);
+        QVERIFY(!QFile::exists(dir.qfile(QStringLiteral("plan.txt.qu1"))));
+        QVERIFY(dialogs->messages.isEmpty());
+        window->openChild()->close();
+        QTRY_VERIFY(window->isEnabled());
+
+        QDialog modal;
+        pressLater("Command1");
+        modal.setModal(true);
+        modal.show();
+        QTRY_VERIFY(!button("Command1")->isDown());
+        QTest::qWait(20);
+        QVERIFY(dialogs->fileCalls.size() == 1);  // the choice before, none since
+    }
+
+    void aRunWhoseThreadCannotBeMadeFailsWithAMessage() {
+        TempDir dir;
+        writeBytes(dir.file("plan.txt"), "plain");
+        chooseFile(dir.qfile(QStringLiteral("plan.txt")));
+        addEntry(QStringLiteral("q"), QStringLiteral("a"));
+        const ThreadStarter saved = programRuns().startThread;
+        programRuns().startThread = [](std::function<void(std::stop_token)>) -> std::jthread {
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        };
+        click("Command4");
+        programRuns().startThread = saved;
+
+        auto shown = dialogs->takeMessages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text,
+                 QStringLiteral("システムのスレッド数の上限に達しているため、「plan.txt」の処理を"
+                                "始められませんでした。\nほかのプログラムを終了してから、"
+                                "もう一度お試しください。"));
+        QVERIFY(!commandUnderWay());
+        QCOMPARE(window->windowTitle(), QStringLiteral("暗証問題"));
+        QVERIFY(!QFile::exists(dir.qfile(QStringLiteral("plan.txt.qu1"))));
+        click("Command4");
+        shown = dialogs->takeMessages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("正常終了しました。"));
+        QVERIFY(QFile::exists(dir.qfile(QStringLiteral("plan.txt.qu1"))));
     }
 
     void encodingAnEmptyListIsRefused() {

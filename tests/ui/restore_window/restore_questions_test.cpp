@@ -50,7 +50,7 @@ RestorePlan planOver(const StandingEntry& standing, std::int64_t restoredSize, b
     plan.paths.target = kTarget;
     plan.standing = standing;
     plan.restoredSize = restoredSize;
-    plan.shape = mismatch ? ShapeVerdict::Mismatch : ShapeVerdict::Fits;
+    plan.shape.verdict = mismatch ? ShapeVerdict::Mismatch : ShapeVerdict::Fits;
     return plan;
 }
 
