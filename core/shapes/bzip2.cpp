@@ -93,7 +93,8 @@ Fit ValidateBzip2(DecodedFile& file) {
     if (!Bzip2Announces(p)) return Fit::DoesNotFit;
     std::vector<std::uint8_t> buffer;
     // Read: the file's last bytes, the end marker and combined CRC.
-    if (!EndsWithMarker(LastBytes(file, kEndRead, buffer))) return Fit::DoesNotFit;
+    const Bytes tail = LastBytes(file, kEndRead, buffer);
+    if (!tail.empty() && !EndsWithMarker(tail)) return Fit::DoesNotFit;
     const bool whole = p.size() == file.size() && p.size() <= kInputCap;
     return Decode(p.first(std::min(p.size(), kInputCap)), whole);
 }

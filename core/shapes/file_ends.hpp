@@ -17,12 +17,16 @@ namespace anshou::shapes {
 std::span<const std::uint8_t> BytesAt(DecodedFile& file, std::uint64_t offset, std::size_t n,
                                       std::vector<std::uint8_t>& buffer);
 
-// The last n bytes of the file (all of it when shorter).
+// The last n bytes of the file (all of it when shorter); nothing when the
+// read budget ran out before the end, so that no caller mistakes where the
+// bytes it got stand.
 inline std::span<const std::uint8_t> LastBytes(DecodedFile& file, std::size_t n,
                                                std::vector<std::uint8_t>& buffer) {
     const std::uint64_t size = file.size();
     const std::uint64_t start = size > n ? size - n : 0;
-    return BytesAt(file, start, static_cast<std::size_t>(size - start), buffer);
+    const auto got = BytesAt(file, start, static_cast<std::size_t>(size - start), buffer);
+    if (got.size() != size - start) return {};
+    return got;
 }
 
 }  // namespace anshou::shapes

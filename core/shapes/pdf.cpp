@@ -234,6 +234,7 @@ struct End {
 void ReadEnd(DecodedFile& file, End& end) {
     // Read: the end of the file, its startxref and %%EOF.
     end.tail = LastBytes(file, kEndRead, end.tailBuffer);
+    if (end.tail.empty()) return;  // the read budget is spent: not judged
     const std::size_t keyword = FindLast(end.tail, "startxref");
     if (keyword == kNotFound) {
         // Readers find the end marker near the end, with the pointer before it.
@@ -246,9 +247,10 @@ void ReadEnd(DecodedFile& file, End& end) {
         end.broken = true;
         return;
     }
-    end.hasPointer = true;
     // Read: the cross-reference table or stream that startxref names.
     end.xref = BytesAt(file, *offset, kXrefRead, end.xrefBuffer);
+    // All of it, unless the read budget ran out: then it is not judged.
+    end.hasPointer = end.xref.size() == std::min<std::uint64_t>(kXrefRead, file.size() - *offset);
 }
 
 // Whether what startxref names is a cross-reference table or stream.

@@ -216,6 +216,23 @@ TEST_F(ArchiveSamples, ShortPrefixesNeverDoubtRightFiles) {
     }
 }
 
+// The read budget is shared by all validators of one check: one that finds
+// it spent, or nearly, must not doubt a right file for the bytes it lacks.
+TEST_F(ArchiveSamples, SpentReadBudgetNeverDoubtsRightFiles) {
+    for (const Sample& sample : kSamples) {
+        SCOPED_TRACE(sample.file);
+        const Bytes file = Read(sample.file);
+        for (const std::size_t spent : {kExtraReadBytes, kExtraReadBytes - 20, kExtraReadBytes - 5000}) {
+            for (const std::size_t prefix : {std::size_t{3000}, std::size_t{64 * 1024}}) {
+                MemoryDecodedFile tired(file, prefix);
+                std::vector<std::uint8_t> sink(spent);
+                tired.readAt(0, sink);
+                EXPECT_NE(sample.validate(tired), Fit::DoesNotFit) << spent << " spent, prefix " << prefix;
+            }
+        }
+    }
+}
+
 // Each kind of the group announces itself by its first bytes and is found
 // in the table by its MIME type.
 TEST_F(ArchiveSamples, TableNamesEachKind) {
