@@ -136,10 +136,13 @@ Fit Walk(DecodedFile& file, bool package) {
 
 }  // namespace
 
-bool ArAnnounces(std::span<const std::uint8_t> prefix) { return HasText(prefix, 0, kMagic); }
+// A package announces itself as one, not as a plain ar archive.
+bool ArAnnounces(std::span<const std::uint8_t> prefix) {
+    return HasText(prefix, 0, kMagic) && !HasText(prefix, 8, "debian-binary");
+}
 
 bool DebAnnounces(std::span<const std::uint8_t> prefix) {
-    return ArAnnounces(prefix) && HasText(prefix, 8, "debian-binary");
+    return HasText(prefix, 0, kMagic) && HasText(prefix, 8, "debian-binary");
 }
 
 Fit ValidateAr(DecodedFile& file) { return Walk(file, false); }

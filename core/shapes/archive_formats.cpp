@@ -14,11 +14,6 @@ namespace anshou::shapes {
 
 namespace {
 
-// The kinds built on zip share its signature: a file is judged as one of
-// them by its name only, by its bytes as a zip.
-bool NeverAnnounced(std::span<const std::uint8_t>) { return false; }
-
-// A .deb is an ar archive too: it comes first, so that its bytes name it.
 const Format kFormats[] = {
     {"ZIP",
      {"application/zip",
@@ -71,7 +66,7 @@ const Format kFormats[] = {
       "application/vnd.ms-excel.sheet.macroEnabled.12",
       "application/vnd.openxmlformats-officedocument.spreadsheetml.template",
       "application/vnd.ms-excel.template.macroEnabled.12"},
-     &NeverAnnounced,
+     &OfficeOpenXmlAnnounces,
      &ValidateZip},
     {"OpenDocument",
      {"application/vnd.sun.xml.calc",
@@ -101,14 +96,14 @@ const Format kFormats[] = {
       "application/vnd.oasis.opendocument.database",
       "application/vnd.sun.xml.base",
       "application/vnd.oasis.opendocument.image"},
-     &NeverAnnounced,
+     &OpenDocumentAnnounces,
      &ValidateZip},
-    {"EPUB", {"application/epub+zip"}, &NeverAnnounced, &ValidateZip},
+    {"EPUB", {"application/epub+zip"}, &EpubAnnounces, &ValidateZip},
     {"JAR",
      {"application/x-java-archive", "application/x-jar", "application/java-archive"},
-     &NeverAnnounced,
+     &JarAnnounces,
      &ValidateZip},
-    {"APK", {"application/vnd.android.package-archive"}, &NeverAnnounced, &ValidateZip},
+    {"APK", {"application/vnd.android.package-archive"}, &ApkAnnounces, &ValidateZip},
     {"gzip",
      {"application/gzip", "application/x-gzip", "application/x-compressed-tar",
       "application/x-cpio-compressed", "application/x-gz-font-linux-psf", "application/x-gzdvi",

@@ -374,7 +374,9 @@ Walk WalkMembers(DecodedFile& file, const Directory& dir) {
 
 }  // namespace
 
-bool ZipAnnounces(std::span<const std::uint8_t> prefix) {
+namespace {
+
+bool IsZipStart(Bytes prefix) {
     if (!Has(prefix, 0, 4)) return false;
     const std::uint32_t sig = Le32(prefix, 0);
     if (sig == kLocal) return true;
@@ -382,11 +384,66 @@ bool ZipAnnounces(std::span<const std::uint8_t> prefix) {
     return (sig == kSpanned || sig == kDescriptor) && Has(prefix, 4, 4) && Le32(prefix, 4) == kLocal;
 }
 
+// The first member's name, and its first bytes when it is stored.
+struct FirstMember {
+    std::string_view name, stored;
+};
+FirstMember ReadFirstMember(Bytes p) {
+    if (!IsZipStart(p)) return {};
+    const std::size_t at = Le32(p, 0) == kLocal ? 0 : 4;
+    if (!Has(p, at, kLocalHeader) || Le32(p, at) != kLocal) return {};
+    const std::size_t nameLength = Le16(p, at + 26), extraLength = Le16(p, at + 28);
+    if (!Has(p, at + kLocalHeader, nameLength)) return {};
+    FirstMember first;
+    first.name = std::string_view(reinterpret_cast<const char*>(p.data() + at + kLocalHeader), nameLength);
+    const std::size_t data = at + kLocalHeader + nameLength + extraLength;
+    if (Le16(p, at + 8) == kStored && data <= p.size())
+        first.stored = std::string_view(reinterpret_cast<const char*>(p.data() + data),
+                                        std::min<std::size_t>(p.size() - data, Le32(p, at + 18)));
+    return first;
+}
+
+bool StartsWith(std::string_view text, std::string_view start) {
+    return text.substr(0, start.size()) == start;
+}
+
+}  // namespace
+
+// The kinds built on zip show themselves by their first member: office
+// documents by their content types or relations, OpenDocument and EPUB by
+// a stored "mimetype", Java archives by their manifest, Android packages by theirs.
+bool OfficeOpenXmlAnnounces(std::span<const std::uint8_t> prefix) {
+    const std::string_view name = ReadFirstMember(prefix).name;
+    return name == "[Content_Types].xml" || StartsWith(name, "_rels/") || StartsWith(name, "docProps/") ||
+           StartsWith(name, "word/") || StartsWith(name, "xl/") || StartsWith(name, "ppt/");
+}
+bool OpenDocumentAnnounces(std::span<const std::uint8_t> prefix) {
+    const FirstMember first = ReadFirstMember(prefix);
+    return first.name == "mimetype" && (StartsWith(first.stored, "application/vnd.oasis.opendocument") ||
+                                        StartsWith(first.stored, "application/vnd.sun.xml"));
+}
+bool EpubAnnounces(std::span<const std::uint8_t> prefix) {
+    const FirstMember first = ReadFirstMember(prefix);
+    return first.name == "mimetype" && StartsWith(first.stored, "application/epub+zip");
+}
+bool JarAnnounces(std::span<const std::uint8_t> prefix) {
+    return StartsWith(ReadFirstMember(prefix).name, "META-INF/");
+}
+bool ApkAnnounces(std::span<const std::uint8_t> prefix) {
+    return ReadFirstMember(prefix).name == "AndroidManifest.xml";
+}
+
+// Any other zip: a file that shows one of the kinds above is that kind.
+bool ZipAnnounces(std::span<const std::uint8_t> prefix) {
+    return IsZipStart(prefix) && !OfficeOpenXmlAnnounces(prefix) && !OpenDocumentAnnounces(prefix) &&
+           !EpubAnnounces(prefix) && !JarAnnounces(prefix) && !ApkAnnounces(prefix);
+}
+
 Fit ValidateZip(DecodedFile& file) {
     const Bytes p = file.prefix();
     if (p.size() < 4) return Fit::CannotTell;
     Directory dir;
-    if (!ZipAnnounces(p)) {
+    if (!IsZipStart(p)) {
         // A self-extracting program, or other bytes before the archive: its
         // offsets are not this check's to follow, but its end record must be
         // there (and found, unless a program comes first).

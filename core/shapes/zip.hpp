@@ -14,7 +14,13 @@
 
 namespace anshou::shapes {
 
+// Each kind announces itself by its first member; ZipAnnounces any other zip.
 bool ZipAnnounces(std::span<const std::uint8_t> prefix);
+bool OfficeOpenXmlAnnounces(std::span<const std::uint8_t> prefix);
+bool OpenDocumentAnnounces(std::span<const std::uint8_t> prefix);
+bool EpubAnnounces(std::span<const std::uint8_t> prefix);
+bool JarAnnounces(std::span<const std::uint8_t> prefix);
+bool ApkAnnounces(std::span<const std::uint8_t> prefix);
 Fit ValidateZip(DecodedFile& file);
 
 }  // namespace anshou::shapes

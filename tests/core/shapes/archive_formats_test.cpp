@@ -137,7 +137,8 @@ struct Sample {
 // trailers and end records then come from the prefix).
 const Sample kSamples[] = {
     {"big.txt.gz", &ValidateGzip},     {"small.txt.gz", &ValidateGzip}, {"archive.zip", &ValidateZip},
-    {"small.zip", &ValidateZip},       {"streamed.zip", &ValidateZip},  {"ustar.tar", &ValidateTar},
+    {"small.zip", &ValidateZip},       {"streamed.zip", &ValidateZip},  {"letter.docx", &ValidateZip},
+    {"book.epub", &ValidateZip},       {"tool.jar", &ValidateZip},      {"ustar.tar", &ValidateTar},
     {"gnu.tar", &ValidateTar},         {"v7.tar", &ValidateTar},        {"big.txt.xz", &ValidateXz},
     {"small.txt.xz", &ValidateXz},     {"big.txt.bz2", &ValidateBzip2}, {"small.txt.bz2", &ValidateBzip2},
     {"archive.7z", &ValidateSevenZip}, {"library.a", &ValidateAr},      {"package-xz.deb", &ValidateDeb},
@@ -160,6 +161,13 @@ protected:
             // Written to a pipe, zipfile follows each member with a data descriptor.
             "python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.stdout.buffer,'w',zipfile.ZIP_DEFLATED); "
             "[z.write(n) for n in ('small.txt','noise.bin','big.txt')]; z.close()\" | cat > streamed.zip",
+            // Documents built on zip, each with the first member that shows its kind.
+            "python3 -c \"import zipfile; z=zipfile.ZipFile('letter.docx','w',zipfile.ZIP_DEFLATED); "
+            "z.writestr('[Content_Types].xml','<Types/>'); z.write('big.txt','word/document.xml'); z.close(); "
+            "z=zipfile.ZipFile('book.epub','w'); z.writestr('mimetype','application/epub+zip'); "
+            "z.write('small.txt','OEBPS/text.xhtml',zipfile.ZIP_DEFLATED); z.close(); "
+            "z=zipfile.ZipFile('tool.jar','w',zipfile.ZIP_DEFLATED); z.writestr('META-INF/MANIFEST.MF','Manifest-Version: 1.0'); "
+            "z.write('noise.bin','a/B.class'); z.close()\"",
             "tar --format=ustar --mtime=@0 --owner=0 --group=0 -cf ustar.tar small.txt noise.bin big.txt",
             "tar --format=gnu -cf gnu.tar small.txt big.txt && tar --format=v7 -cf v7.tar noise.bin small.txt",
             "xz -6 -c big.txt > big.txt.xz && xz -c small.txt > small.txt.xz",
@@ -239,6 +247,9 @@ TEST_F(ArchiveSamples, TableNamesEachKind) {
     const std::map<std::string, std::string> kinds = {
         {"big.txt.gz", "application/gzip"},
         {"archive.zip", "application/zip"},
+        {"letter.docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+        {"book.epub", "application/epub+zip"},
+        {"tool.jar", "application/x-java-archive"},
         {"ustar.tar", "application/x-tar"},
         {"v7.tar", "application/x-tar"},
         {"big.txt.xz", "application/x-xz"},
@@ -259,6 +270,10 @@ TEST_F(ArchiveSamples, TableNamesEachKind) {
             }
         }
         ASSERT_NE(announced, nullptr);
+        // Only one kind claims the bytes, so that the check judges them once.
+        EXPECT_EQ(std::count_if(ArchiveFormats().begin(), ArchiveFormats().end(),
+                                [&](const Format& f) { return f.announces(file); }),
+                  1);
         EXPECT_NE(std::find(announced->mimeTypes.begin(), announced->mimeTypes.end(), mime),
                   announced->mimeTypes.end());
     }
