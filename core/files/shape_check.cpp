@@ -47,6 +47,10 @@ const Format* formatOfType(std::string_view type, const FileTypeOracle& types,
     return nullptr;
 }
 
+// Types the database gives bytes that show only the container that many
+// kinds share, not which of them it holds.
+constexpr std::array<std::string_view, 1> kBareContainerTypes = {"application/x-riff"};
+
 // A name without an extension, or with one that only says "bytes"
 // (.bin), tells nothing: such files hold anything.
 std::vector<std::string> typesOfTarget(const std::filesystem::path& target, const FileTypeOracle& types) {
@@ -160,7 +164,10 @@ ShapeJudgement JudgeRestoredShape(shapes::DecodedFile& file, const std::filesyst
     for (const Format* format : formats)
         if (format->announces(prefix) && std::ranges::find(named, format) == named.end())
             shown.push_back(format);
-    const std::string contentType = types.typeOfContent(prefix);
+    std::string contentType = types.typeOfContent(prefix);
+    // A container's bare signature (RIFF) names no kind: a WAV or WebP whose
+    // form type a wrong key changed still shows it.
+    if (std::ranges::find(kBareContainerTypes, contentType) != kBareContainerTypes.end()) contentType.clear();
     const Format* contentFormat = contentType.empty() ? nullptr : formatOfType(contentType, types, formats);
     if (contentFormat && !isTextFormat(*contentFormat) &&
         std::ranges::find(named, contentFormat) == named.end() &&

@@ -169,6 +169,7 @@ public:
     }
     std::string typeOfContent(std::span<const std::uint8_t> start) const override {
         if (start.size() >= 3 && std::memcmp(start.data(), "MOV", 3) == 0) return "video/x-mov";
+        if (start.size() >= 4 && std::memcmp(start.data(), "RIFF", 4) == 0) return "application/x-riff";
         return {};
     }
     bool isKindOf(std::string_view type, std::string_view ancestor) const override {
@@ -204,8 +205,11 @@ TEST(JudgeRestoredShapeTest, TheKindComesFromTheNameAndTheBytes) {
         {"/d/blob", sig("body", true), {ShapeVerdict::Mismatch, true, u"SIG"}},
         {"/d/a.bin", noise, {}},
         {"/d/a.mov", sig("body", true), {ShapeVerdict::Mismatch, true, u"SIG"}},
-        {"/d/a.mov", noise, {}},   // a kind with no validator
-        {"/d/a.both", noise, {}},  // a name that may mean a kind with no validator
+        {"/d/a.mov", noise, {}},  // a kind with no validator
+        {"/d/a.sig",
+         "RIFF" + noise,
+         {ShapeVerdict::Mismatch, true, u"SIG"}},  // a bare container names no kind
+        {"/d/a.both", noise, {}},                  // a name that may mean a kind with no validator
         {"/d/a.both", sig("body"), {ShapeVerdict::Fits, false, u"SIG"}},
         {"/d/a.both", sig("body", true), {ShapeVerdict::Mismatch, true, u"SIG"}},  // its signature is there
         {"/d/a.txt", "旅行の記録\n", {ShapeVerdict::Fits, false, u"テキスト"}},
