@@ -162,7 +162,7 @@ private slots:
         waitForCommand();
         const auto shown = dialogs->takeMessages();
         QCOMPARE(shown.size(), 1);
-        QVERIFY(shown[0].text.startsWith(QStringLiteral("開けるファイルは1件だけです。")));
+        QVERIFY(shown[0].text.startsWith(QStringLiteral("開けるファイルは 1 件だけです。")));
         QVERIFY(dialogs->fileCalls.isEmpty());
     }
 
@@ -190,7 +190,7 @@ private slots:
         QTest::addColumn<QStringList>("arguments");  // $ = the scratch folder
         QTest::addColumn<QStringList>("shown");      // parts of the message
         QTest::newRow("two files") << QStringList{"$/letter.txt", "$/OLD.MON"}
-                                   << QStringList{"開けるファイルは1件だけです。次の2件が渡されました：",
+                                   << QStringList{"開けるファイルは 1 件だけです。次の 2 件が渡されました：",
                                                   "「$/letter.txt」", "「$/OLD.MON」"};
         QTest::newRow("missing") << QStringList{"$/gone.mon"}
                                  << QStringList{"ファイル「$/gone.mon」が見つかりません。"};
@@ -259,7 +259,7 @@ private slots:
         const QList<MessageCall> messages = dialogs->takeMessages();
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].text.count(QStringLiteral("letter.txt")), 5);
-        QVERIFY(messages[0].text.contains(QStringLiteral("\nほか35件")));
+        QVERIFY(messages[0].text.contains(QStringLiteral("\nほか 35 件")));
     }
 };
 

@@ -126,9 +126,13 @@ int QtDialogService::AskChoice(QWidget* parent, const ChoiceQuestion& question) 
     box.setText(question.text);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
-    box.setIcon(question.critical ? QMessageBox::Critical : QMessageBox::Warning);
+    box.setIcon(question.icon == ChoiceIcon::Question ? QMessageBox::Question : QMessageBox::Warning);
     QList<QAbstractButton*> buttons;
-    for (const QString& text : question.buttons) buttons.append(box.addButton(text, QMessageBox::ActionRole));
+    for (qsizetype i = 0; i < question.buttons.size(); ++i) {
+        QString text = question.buttons[i];
+        if (i < question.accessKeys.size()) text += QStringLiteral("(&") + question.accessKeys[i] + u')';
+        buttons.append(box.addButton(text, QMessageBox::ActionRole));
+    }
     // Enter, Escape and the close box all give the answer that changes nothing.
     QAbstractButton* safe = buttons.value(question.safeAnswer);
     if (auto* push = qobject_cast<QPushButton*>(safe)) box.setDefaultButton(push);

@@ -3,11 +3,13 @@
 // The main window "暗証問題": the file to encode, the question list, the
 // encoding run, and the commands that open the other windows.
 
+#include "core/files/question_file.hpp"
 #include "ui/widgets/child_window.hpp"
 
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 class QGroupBox;
 class QLabel;
@@ -66,6 +68,9 @@ private:
     void addEntry();                                          // Command2
     void deleteEntry();                                       // Command3
     void encode();                                            // Command4
+    // Asks before encoding characters that the question file and the key
+    // cannot hold; true to go on.
+    bool acceptUnrepresentableCharacters(const std::vector<QuestionEntry>& entries);
     void openChildWindow(const ChildWindowFactory& factory);  // Command5, Command6
     void obliterate();                                        // Command7
 

@@ -9,12 +9,14 @@
 #include "ui/main_window/main_window.hpp"
 #include "ui/run/file_operation.hpp"
 #include "ui/adapters/paths.hpp"
+#include "ui/widgets/path_label.hpp"
 #include "tests/support/scripted_dialogs.hpp"
 #include "tests/support/shown_text.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/window_controls.hpp"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QGroupBox>
@@ -349,9 +351,93 @@ private slots:
     void thePathShowsAsPlainText() {
         const QString path = QStringLiteral("/tmp/<h1>x</h1>/<b>a</b> &amp; b");
         chooseFile(path);
-        QCOMPARE(shownText(pathLabel()), path);
+        QCOMPARE(qobject_cast<PathLabel*>(pathLabel())->shownText(), path);
         showActive();
         QCOMPARE(shownToolTip(pathLabel()), path);
+    }
+
+    // The field is named after what it holds, also while it is empty; a
+    // path too long for it shows its end after "…".
+    void thePathFieldIsNamedAndShowsWhereALongPathIsCut() {
+        QCOMPARE(shownText(pathLabel()), QStringLiteral("暗証化するファイル"));
+        const QString deep = QStringLiteral("/home/user/") +
+                             QStringLiteral("とても長いフォルダーの名前/").repeated(12) +
+                             QStringLiteral("決算報告.xlsx");
+        chooseFile(deep);
+        showActive();
+        const QString shown = qobject_cast<PathLabel*>(pathLabel())->shownText();
+        QVERIFY2(shown.startsWith(QChar(0x2026)) && shown.endsWith(QStringLiteral("決算報告.xlsx")),
+                 qPrintable(shown));
+        QCOMPARE(pathLabel()->text(), deep);
+        QCOMPARE(shownText(pathLabel()), QStringLiteral("暗証化するファイル"));
+    }
+
+    // An emoji or Hangul becomes "?" in the question file and the key, so
+    // every such answer opens the file: the user is asked first, キャンセル
+    // being the default, and nothing is written unless the user goes on.
+    void charactersTheCodePageCannotHoldAreNamedBeforeEncoding_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("キャンセル") << 1 << false;
+        QTest::newRow("closed") << -1 << false;
+        QTest::newRow("このまま暗証化する") << 0 << true;
+    }
+    void charactersTheCodePageCannotHoldAreNamedBeforeEncoding() {
+        QFETCH(int, button);
+        QFETCH(bool, written);
+        TempDir dir;
+        writeBytes(dir.file("photo.jpg"), std::string("jpeg"));
+        chooseFile(dir.qfile(QStringLiteral("photo.jpg")));
+        addEntry(QStringLiteral("好きな絵文字は？"), QStringLiteral("ねこ😺"));
+        addEntry(QStringLiteral("韓国語で「ありがとう」"), QStringLiteral("감사"));
+        if (button >= 0) dialogs->queueChoice(button);
+        click("Command4");
+        QCOMPARE(dialogs->choiceCalls.size(), 1);
+        const ChoiceQuestion& asked = dialogs->choiceCalls[0].question;
+        QVERIFY2(asked.text.contains(QStringLiteral("😺　감　사")), qPrintable(asked.text));
+        QCOMPARE(asked.buttons[asked.safeAnswer], QStringLiteral("キャンセル"));
+        QCOMPARE(std::filesystem::exists(dir.file("photo.jpg.qu1")), written);
+        QCOMPARE(std::filesystem::exists(dir.file("photo.jpg.mon")), written);
+        const auto shown = dialogs->takeMessages();
+        QCOMPARE(shown.size(), written ? 1 : 0);
+    }
+
+    void answersTheCodePageHoldsAreNotQuestioned() {
+        TempDir dir;
+        writeBytes(dir.file("a.txt"), std::string("abc"));
+        chooseFile(dir.qfile(QStringLiteral("a.txt")));
+        addEntry(QStringLiteral("Café の名前"), QStringLiteral("ｶﾌｪ・〜"));
+        click("Command4");
+        QVERIFY(dialogs->choiceCalls.isEmpty());
+        QCOMPARE(dialogs->takeMessages().size(), 1);
+        QVERIFY(std::filesystem::exists(dir.file("a.txt.qu1")));
+    }
+
+    // Full-width digits look like half-width ones in the box and the list:
+    // a line under the box says so while the answer holds any.
+    void fullWidthLettersOrDigitsInTheAnswerAreSaidBesideIt() {
+        showActive();
+        auto* hint = window->findChild<QLabel*>(QStringLiteral("FullWidthHint"));
+        QVERIFY(hint);
+        answer()->setFocus();
+        // Full-width text arrives as an input method commits it.
+        const auto commit = [this](const QString& text) {
+            QInputMethodEvent event;
+            event.setCommitString(text);
+            QApplication::sendEvent(answer(), &event);
+        };
+        QTest::keyClicks(answer(), QStringLiteral("1998"));
+        QVERIFY(!hint->isVisible());
+        commit(QStringLiteral("ｐｏｃｈｉ"));
+        QVERIFY(hint->isVisible());
+        QCOMPARE(hint->text(), QStringLiteral("全角の英数字が含まれています"));
+        answer()->clear();
+        QVERIFY(!hint->isVisible());
+        commit(QStringLiteral("ポチ１９９８"));
+        QVERIFY(hint->isVisible());
+        answer()->clear();
+        commit(QStringLiteral("ポチ"));  // full-width kana are what they look like
+        QVERIFY(!hint->isVisible());
     }
 
     void deletingRemovesOnlyTheSelectedLine_data() {
