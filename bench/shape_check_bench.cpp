@@ -99,8 +99,8 @@ int main(int argc, char** argv) {
     std::printf("first oracle and first check (MIME database loaded): %.2f ms\n\n", msSince(first));
 
     std::printf("median of %d rounds; cold: the .qu1's pages dropped before each round\n", rounds);
-    std::printf("%-14s %12s %10s %10s %10s %10s\n", "kind", "size", "right/cold", "wrong/cold", "right/warm",
-                "verdict");
+    std::printf("%-14s %12s %10s %10s %10s %10s %12s\n", "kind", "size", "right/cold", "wrong/cold",
+                "right/warm", "worst cold", "verdict");
     const char* verdicts[] = {"not checked", "fits", "mismatch"};
     for (const char* name : {"photo.png", "letter.docx", "archive.zip", "letter.txt", "people.db"}) {
         const fs::path sample = samples / name;
@@ -126,8 +126,10 @@ int main(int argc, char** argv) {
                 rightWarm.push_back(msSince(start));
             }
             const std::string shownSize = size ? "4 GiB" : std::to_string(fs::file_size(sample)) + " B";
-            std::printf("%-14s %12s %10.3f %10.3f %10.3f %10s\n", name, shownSize.c_str(),
-                        medianOf(rightCold), medianOf(wrongCold), medianOf(rightWarm),
+            const double worst =
+                std::max(*std::ranges::max_element(rightCold), *std::ranges::max_element(wrongCold));
+            std::printf("%-14s %12s %10.3f %10.3f %10.3f %10.3f %12s\n", name, shownSize.c_str(),
+                        medianOf(rightCold), medianOf(wrongCold), medianOf(rightWarm), worst,
                         verdicts[static_cast<int>(verdict)]);
             fs::remove(encoded);
         }
