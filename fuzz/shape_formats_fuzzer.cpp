@@ -44,7 +44,9 @@ public:
         return {std::string(*formats[index]->mimeTypes.begin())};
     }
     std::string typeOfContent(std::span<const std::uint8_t>) const override { return {}; }
-    bool isKindOf(std::string_view type, std::string_view ancestor) const override { return type == ancestor; }
+    bool isKindOf(std::string_view type, std::string_view ancestor) const override {
+        return type == ancestor;
+    }
 };
 
 shapes::Fit validate(const shapes::Format& format, std::span<const std::uint8_t> file, std::size_t prefix) {
@@ -74,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const IndexedTypes types;
     const std::string name = "/d/file." + std::to_string(data[0] % (shapes::KnownFormats().size() + 1));
-    for (const std::string& target : {name, std::string("/d/blob")}) {
+    // .db: a name the database does not list, judged by a near signature.
+    for (const std::string& target : {name, std::string("/d/blob"), std::string("/d/file.db")}) {
         fuzz::MemoryFile decoded(file, cut == 0 ? file.size() : cut);
         const ShapeJudgement judged = JudgeRestoredShape(decoded, target, types);
         if (judged.verdict == ShapeVerdict::Mismatch) FUZZ_CHECK(judged.certain);
