@@ -32,12 +32,13 @@ namespace {
 constexpr std::size_t kMostReadAtCalls = 64;
 
 // Names "file.<n>" mean the n-th known kind's first type; nothing else has
-// a type, and a type is a kind of itself only.
+// a type (file.db, a name no type lists), and a type is a kind of itself only.
 class IndexedTypes final : public FileTypeOracle {
 public:
     std::vector<std::string> typesOfName(const std::filesystem::path& name) const override {
         const std::string extension = name.extension().string();
-        if (extension.size() < 2) return {};
+        if (extension.size() < 2 || extension.find_first_not_of("0123456789", 1) != std::string::npos)
+            return {};
         const std::size_t index = std::stoul(extension.substr(1));
         const auto& formats = shapes::KnownFormats();
         if (index >= formats.size() || formats[index]->mimeTypes.size() == 0) return {};
