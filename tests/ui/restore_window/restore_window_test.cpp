@@ -33,7 +33,10 @@
 #include <csignal>
 #include <map>
 #include <memory>
+#include <QTimer>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace anshou;
 using namespace anshou::testing;
@@ -120,15 +123,15 @@ private:
 
     // The replace question as it must be asked for target: its entry's size
     // and time, the restored size, and the warning when the shape does not fit.
-    static QString replaceQuestionFor(const StandingFile& standing, const fs::path& target, bool mismatch) {
+    static QString replaceQuestionFor(const StandingEntry& standing, const fs::path& target, bool mismatch) {
         const auto encodedSize = static_cast<qint64>(fs::file_size(fs::path(target) += ".qu1"));
-        return replaceQuestionText(standing, encodedSize, mismatch, pathToQString(target));
+        return replaceQuestionText(target, standing, encodedSize, mismatch);
     }
     // Restores over what stands at target: the one question comes first and
     // is answered with button; the messages that follow stay to be looked at.
     void restoreOver(const fs::path& target, int button = kReplace, bool mismatch = false,
                      std::function<void()> whileShown = {}) {
-        const StandingFile standing = standingFileAt(target);
+        const StandingEntry standing = standingEntryAt(target);
         const auto asked = dialogs->choiceCalls.size();
         dialogs->queueChoice(button, std::move(whileShown));
         restore();
@@ -803,6 +806,89 @@ private slots:
         QCOMPARE(readBytes(dir->file("旅行の記録2026 (復元).png")), std::string("an earlier restoration"));
         QCOMPARE(readBytes(dir->file("旅行の記録2026 (復元 2).png")), std::string("appeared meanwhile"));
         QCOMPARE(folderContents(dir->path()).size(), 6u);
+    }
+
+    // 82 × あ + ".bin" is 250 bytes; " (復元)" would make it 259, over the
+    // limit of 255. The search once spun for ever on that name.
+    void aLongNameIsRestoredBesideUnderAShorterName() {
+        std::string stem;
+        for (int i = 0; i < 82; ++i) stem += "あ";
+        const QString name = QString::fromStdString(stem + ".bin");
+        const fs::path chosen = pathFromQString(dir->qfile(name));
+        writeBytes(chosen, "the original");
+        encode(chosen, {{u"q", u"k"}});
+        writeBytes(chosen, "the file that stays");
+        load(dir->qfile(name + QStringLiteral(".mon")));
+        confirm(QStringLiteral("k"));
+        // Only a guard against a hang: the test fails, rather than waits for ever.
+        QTimer hang;
+        hang.setSingleShot(true);
+        connect(&hang, &QTimer::timeout, [] { qFatal("the restoration beside a long name never ended"); });
+        hang.start(30000);
+        restoreOver(chosen, kBeside);
+        hang.stop();
+        const fs::path beside = dir->file(stem.substr(0, 80 * 3) + " (復元).bin");
+        QCOMPARE(onlyMessage().text, kDone + QStringLiteral("\n「") + pathToQString(beside) +
+                                         QStringLiteral("」として復元しました。"));
+        QCOMPARE(readBytes(beside), std::string("the original"));
+        QCOMPARE(readBytes(chosen), std::string("the file that stays"));
+    }
+
+    // Root restores into a shared folder where another user planted the
+    // target, open to all, or a link to such a file: the question names the
+    // owner and the permissions, and after 置き換える the secret is root's,
+    // with the permissions of a new file.
+    void anotherUsersFileIsNamedAndNeverGetsTheSecret_data() {
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("the file") << false;
+        QTest::newRow("a link to it") << true;
+    }
+    void anotherUsersFileIsNamedAndNeverGetsTheSecret() {
+        QFETCH(bool, throughLink);
+        if (::geteuid() != 0) QSKIP("only root can plant a file of another user");
+        const fs::path chosen = dir->file("secret.txt");
+        writeBytes(chosen, kUtf8Text);
+        encode(chosen, kEntries);
+        fs::remove(chosen);
+        const fs::path planted = throughLink ? dir->file("planted") : chosen;
+        writeBytes(planted, "planted by nobody");
+        fs::permissions(planted, fs::perms(0666));
+        QCOMPARE(::chown(planted.c_str(), 65534, 65534), 0);
+        if (throughLink) fs::create_symlink("planted", chosen);
+        load("secret.txt.mon");
+        answerAll(kRight);
+
+        restoreOver(chosen, kReplace);
+        const QString asked = dialogs->choiceCalls.last().question.text;
+        QVERIFY2(asked.contains(QStringLiteral("所有者：nobody（UID 65534）\n")), qPrintable(asked));
+        QVERIFY2(asked.contains(QStringLiteral("アクセス権：rw-rw-rw-（0666）\n")), qPrintable(asked));
+        QCOMPARE(asked.contains(QStringLiteral("今あるリンク\n  リンク先：planted\n")), throughLink);
+        QCOMPARE(onlyMessage().text, kDone);
+        QCOMPARE(readBytes(chosen), kUtf8Text);
+        struct stat restored {};
+        QCOMPARE(::lstat(chosen.c_str(), &restored), 0);
+        QVERIFY(S_ISREG(restored.st_mode));
+        QCOMPARE(restored.st_uid, 0u);
+        const mode_t mask = ::umask(022);
+        ::umask(mask);
+        QCOMPARE(restored.st_mode & 07777, 0666u & ~mask);
+        if (throughLink) QCOMPARE(readBytes(planted), std::string("planted by nobody"));
+    }
+
+    void aCopyBesideAPrivateFileIsPrivate() {
+        const fs::path chosen = dir->file("diary.txt");
+        writeBytes(chosen, kUtf8Text);
+        encode(chosen, kEntries);
+        fs::permissions(chosen, fs::perms(0600));
+        load("diary.txt.mon");
+        answerAll(kRight);
+        restoreOver(chosen, kBeside);
+        const fs::path beside = dir->file("diary (復元).txt");
+        QVERIFY(onlyMessage().text.contains(pathToQString(beside)));
+        QCOMPARE(readBytes(beside), kUtf8Text);
+        struct stat restored {};
+        QCOMPARE(::stat(beside.c_str(), &restored), 0);
+        QCOMPARE(restored.st_mode & 0077, 0u);
     }
 
     void aMismatchWithNothingAtTheTargetIsAskedBeforeWriting_data() {
