@@ -78,8 +78,8 @@ QString sizeText(qint64 bytes) {
     const QLocale locale(QLocale::Japanese, QLocale::Japan);
     const QString exact = locale.toString(bytes) + QStringLiteral(" バイト");
     if (bytes < 1024) return exact;
-    return locale.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat) + QStringLiteral("（") +
-           exact + QStringLiteral("）");
+    // The units of the progress dialog and the file dialog: 1024-based, named so.
+    return locale.formattedDataSize(bytes) + QStringLiteral("（") + exact + QStringLiteral("）");
 }
 
 QString permissionsText(mode_t permissions) {
@@ -94,15 +94,26 @@ QString permissionsText(mode_t permissions) {
            QStringLiteral("）");
 }
 
-QString shapeMismatchText(const std::filesystem::path& target) {
-    return QStringLiteral("復元した内容が「") + pathToQString(typeShownOfName(target)) +
-           QStringLiteral("」ファイルの形になっていません。解答が違っている可能性があります。");
+QString shapeMismatchText(const std::filesystem::path& target, const ShapeJudgement& shape) {
+    // Nothing is written yet: the text speaks of what these answers would give.
+    if (shape.certain && !shape.shownType.empty()) {
+        QString type = QString::fromStdU16String(shape.shownType);
+        bool latin = true;
+        for (const QChar c : type) latin = latin && c.unicode() < 0x80;
+        if (latin) type = u' ' + type + u' ';
+        // The kind's own checksums or structure failed: say so plainly.
+        return QStringLiteral("この解答では、内容が正しい") + type +
+               QStringLiteral("になりません。解答のどれかが違っている可能性が高いです。");
+    }
+    return QStringLiteral("この解答では、内容が「") + pathToQString(typeShownOfName(target)) +
+           QStringLiteral("」ファイルの形になりません。解答が違っている可能性があります。");
 }
 
 QString replaceQuestionText(const std::filesystem::path& target, const StandingEntry& standing,
-                            qint64 restoredSize, bool shapeMismatch) {
+                            qint64 restoredSize, const ShapeJudgement& shape) {
     QString text;
-    if (shapeMismatch) text += shapeMismatchText(target) + QStringLiteral("\n\n");
+    if (shape.verdict == ShapeVerdict::Mismatch)
+        text += shapeMismatchText(target, shape) + QStringLiteral("\n\n");
     text += QStringLiteral("「") + pathToQString(target) + QStringLiteral("」はすでにあります。\n\n");
     text += standingText(standing);
     text += QStringLiteral("復元するファイル\n  大きさ：") + sizeText(restoredSize) + QStringLiteral("\n\n");
@@ -113,8 +124,7 @@ QString replaceQuestionText(const std::filesystem::path& target, const StandingE
 ReplaceAnswer askReplace(DialogService& dialogs, QWidget* parent, const RestorePlan& plan) {
     ChoiceQuestion question;
     question.title = kTitle;
-    question.text = replaceQuestionText(plan.paths.target, plan.standing, plan.restoredSize,
-                                        plan.shape.verdict == ShapeVerdict::Mismatch);
+    question.text = replaceQuestionText(plan.paths.target, plan.standing, plan.restoredSize, plan.shape);
     question.buttons = {QStringLiteral("置き換える"), QStringLiteral("別の名前で復元"),
                         QStringLiteral("キャンセル")};
     question.safeAnswer = 2;
@@ -129,11 +139,11 @@ ReplaceAnswer askReplace(DialogService& dialogs, QWidget* parent, const RestoreP
     }
 }
 
-MismatchAnswer askShapeMismatch(DialogService& dialogs, QWidget* parent,
-                                const std::filesystem::path& target) {
+MismatchAnswer askShapeMismatch(DialogService& dialogs, QWidget* parent, const std::filesystem::path& target,
+                                const ShapeJudgement& shape) {
     ChoiceQuestion question;
     question.title = kTitle;
-    question.text = shapeMismatchText(target);
+    question.text = shapeMismatchText(target, shape);
     question.buttons = {QStringLiteral("解答を見直す"), QStringLiteral("このまま復元する")};
     question.safeAnswer = 0;
     question.accessKeys = QStringLiteral("RA");

@@ -18,9 +18,12 @@ namespace anshou {
 enum class ReplaceAnswer { Replace, RestoreBeside, Cancel };
 enum class MismatchAnswer { ReviewAnswers, RestoreAnyway };
 
-// 「復元した内容が「.tar」ファイルの形になっていません。…」 for the target's
-// type (its whole name when it has none).
-QString shapeMismatchText(const std::filesystem::path& target);
+// What the shape check found, before anything is written: when the kind's
+// own integrity data failed, 「この解答では、内容が正しい PNG になりません。
+// 解答のどれかが違っている可能性が高いです。」; otherwise the softer
+// 「…「.tar」ファイルの形になりません。…」 for the target's type (its whole
+// name when it has none).
+QString shapeMismatchText(const std::filesystem::path& target, const ShapeJudgement& shape);
 
 // The replace question's text: what stands at target (a file's size and
 // modification time; a link's target and the size and time of what it leads
@@ -28,16 +31,18 @@ QString shapeMismatchText(const std::filesystem::path& target);
 // what would replace it, and the mismatch warning first when the shape check
 // found one.
 QString replaceQuestionText(const std::filesystem::path& target, const StandingEntry& standing,
-                            qint64 restoredSize, bool shapeMismatch);
+                            qint64 restoredSize, const ShapeJudgement& shape);
 
 // 「置き換える」「別の名前で復元」「キャンセル」 about the plan's target;
 // キャンセル is the default.
 ReplaceAnswer askReplace(DialogService& dialogs, QWidget* parent, const RestorePlan& plan);
 
 // 「解答を見直す」 (the default) or 「このまま復元する」.
-MismatchAnswer askShapeMismatch(DialogService& dialogs, QWidget* parent, const std::filesystem::path& target);
+MismatchAnswer askShapeMismatch(DialogService& dialogs, QWidget* parent, const std::filesystem::path& target,
+                                const ShapeJudgement& shape);
 
-// A size as file managers show it: "300 MB (314,572,800 バイト)".
+// A size in the units of the progress and file dialogs, then exactly:
+// "300.00 MiB（314,572,800 バイト）".
 QString sizeText(qint64 bytes);
 
 // Permission bits as ls shows them, then in octal: "rw-rw-rw-（0666）".

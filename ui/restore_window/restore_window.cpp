@@ -52,7 +52,7 @@ QString refusalText(RestoreRefusal refusal, const RestorePaths& paths) {
                    QStringLiteral("」自身になるため、復元できません。") + u'\n' +
                    QStringLiteral("問題ファイルの名前は .mon で終わる必要があります。");
         case RestoreRefusal::NoEncodedFile:
-            return QStringLiteral("暗証化されたファイル「") + pathToQString(paths.encoded) +
+            return QStringLiteral("暗証化ファイル「") + pathToQString(paths.encoded) +
                    QStringLiteral("」が見つからないため、復元できません。");
     }
     return QString();
@@ -203,10 +203,10 @@ void RestoreWindow::main_r(std::vector<std::u16string> questions) {
         Label2->clear();
         Form_Load();
         Text1->clear();
-        dialogs_.ShowMessage(
-            this,
-            QStringLiteral("問題ファイル「") + QuestionFilePath + QStringLiteral("」には問題がありません。"),
-            MessageStyle::OkOnly);
+        dialogs_.ShowMessage(this,
+                             QStringLiteral("問題ファイル「") + QuestionFilePath +
+                                 QStringLiteral("」に問題が1つも書かれていません。"),
+                             MessageStyle::OkOnly);
         return;
     }
     syutudai();
@@ -217,6 +217,7 @@ void RestoreWindow::syutudai() {
     Label1->setText(fromU16(shownQuestion(Questions[CurrentIndex])));
     describeAnswerBox();
     Text1->setText(fromU16(Answers[CurrentIndex]));
+    showAnswerNotes();
     Text1->setFocus();
 }
 
@@ -290,7 +291,8 @@ void RestoreWindow::askBeforeRestoring(std::shared_ptr<const RestorePlan> plan) 
                 return;
         }
     } else if (plan->shape.verdict == ShapeVerdict::Mismatch) {
-        if (askShapeMismatch(dialogs_, this, plan->paths.target) == MismatchAnswer::ReviewAnswers) {
+        if (askShapeMismatch(dialogs_, this, plan->paths.target, plan->shape) ==
+            MismatchAnswer::ReviewAnswers) {
             reviewAnswers();
             return;
         }

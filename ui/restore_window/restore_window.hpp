@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,9 @@ private:
     void setUpDesktopIntegration();
     // Shows which question file is held, where no caption changes.
     void showQuestionFilePath();
+    // Shows the notes under the answer box that fit the walk's state and
+    // what is typed (restore_window_desktop.cpp).
+    std::function<void()> showAnswerNotes = [] {};
     // Gives the answer box what Label1 shows, for screen readers.
     void describeAnswerBox();
     void Command1_Click();  // load a question file

@@ -50,8 +50,15 @@ RestorePlan planOver(const StandingEntry& standing, std::int64_t restoredSize, b
     plan.paths.target = kTarget;
     plan.standing = standing;
     plan.restoredSize = restoredSize;
-    plan.shape.verdict = mismatch ? ShapeVerdict::Mismatch : ShapeVerdict::Fits;
+    if (mismatch) plan.shape = {ShapeVerdict::Mismatch, true, u"TAR"};
+    else plan.shape.verdict = ShapeVerdict::Fits;
     return plan;
+}
+
+QString askReplaceText(bool mismatch) {
+    ScriptedDialogs dialogs;
+    askReplace(dialogs, nullptr, planOver(aFile(), 10, mismatch));
+    return dialogs.choiceCalls.constFirst().question.text;
 }
 
 }  // namespace
@@ -135,11 +142,11 @@ private slots:
                  qPrintable(asked.text));
         QVERIFY2(
             asked.text.contains(QStringLiteral(
-                "今あるファイル\n  大きさ：300.0 MB（314,572,800 バイト）\n  更新日時：2026/12/01 09:30:05\n")),
+                "今あるファイル\n  大きさ：300.00 MiB（314,572,800 バイト）\n  更新日時：2026/12/01 09:30:05\n")),
             qPrintable(asked.text));
-        QVERIFY2(
-            asked.text.contains(QStringLiteral("復元するファイル\n  大きさ：300.0 MB（314,572,800 バイト）")),
-            qPrintable(asked.text));
+        QVERIFY2(asked.text.contains(
+                     QStringLiteral("復元するファイル\n  大きさ：300.00 MiB（314,572,800 バイト）")),
+                 qPrintable(asked.text));
         QVERIFY(!asked.text.contains(QStringLiteral("解答が違っている")));
         // The user's own file: nothing said of owners.
         QVERIFY(!asked.text.contains(QStringLiteral("所有者")));
@@ -149,7 +156,7 @@ private slots:
         askReplace(dialogs, nullptr, planOver(aFile(), 314572800, true));
         QVERIFY2(
             dialogs.choiceCalls.constLast().question.text.startsWith(QStringLiteral(
-                "復元した内容が「.tar」ファイルの形になっていません。解答が違っている可能性があります。\n")),
+                "この解答では、内容が正しい TAR になりません。解答のどれかが違っている可能性が高いです。\n")),
             qPrintable(dialogs.choiceCalls.constLast().question.text));
     }
 
@@ -165,7 +172,7 @@ private slots:
         QTest::newRow("another user's file")
             << "other file"
             << QStringList{QStringLiteral(
-                               "今あるファイル\n  大きさ：300.0 MB（314,572,800 バイト）\n  更新日時：2026/12/01 09:30:05\n"
+                               "今あるファイル\n  大きさ：300.00 MiB（314,572,800 バイト）\n  更新日時：2026/12/01 09:30:05\n"
                                "  所有者：guest（UID 4321）\n  アクセス権：rw-rw-rw-（0666）\n"),
                            QStringLiteral("今あるファイル") + others}
             << QStringList{QStringLiteral("リンク")};
@@ -173,7 +180,7 @@ private slots:
             << "link"
             << QStringList{QStringLiteral(
                                "今あるリンク\n  リンク先：../shared/旅行.tar\n"
-                               "  リンク先の大きさ：1.5 KB（1,536 バイト）\n  リンク先の更新日時：2025/03/04 05:06:07\n"
+                               "  リンク先の大きさ：1.50 KiB（1,536 バイト）\n  リンク先の更新日時：2025/03/04 05:06:07\n"
                                "復元するファイル"),
                            QStringLiteral(
                                "置き換えると、リンクは復元したファイルに変わります（リンク先はそのまま残ります）。")}
@@ -215,7 +222,7 @@ private slots:
         QCOMPARE(askReplace(dialogs, nullptr, planOver(standing, 10, false)), ReplaceAnswer::Cancel);
         const ChoiceQuestion& asked = dialogs.choiceCalls.constFirst().question;
         QCOMPARE(asked.safeAnswer, 2);
-        QCOMPARE(asked.text, replaceQuestionText(kTarget, standing, 10, false));
+        QCOMPARE(asked.text, replaceQuestionText(kTarget, standing, 10, ShapeJudgement{ShapeVerdict::Fits}));
         for (const QString& part : shown) QVERIFY2(asked.text.contains(part), qPrintable(asked.text));
         for (const QString& part : notShown) QVERIFY2(!asked.text.contains(part), qPrintable(asked.text));
     }
@@ -223,17 +230,18 @@ private slots:
     void theMismatchQuestionDefaultsToReviewingTheAnswers() {
         ScriptedDialogs dialogs;
         dialogs.queueChoice(0);
-        QCOMPARE(askShapeMismatch(dialogs, nullptr, u8"/d/旅行の記録2026.tar"),
+        const ShapeJudgement sure{ShapeVerdict::Mismatch, true, u"TAR"};
+        QCOMPARE(askShapeMismatch(dialogs, nullptr, u8"/d/旅行の記録2026.tar", sure),
                  MismatchAnswer::ReviewAnswers);
         dialogs.queueChoice(1);
-        QCOMPARE(askShapeMismatch(dialogs, nullptr, u8"/d/旅行の記録2026.tar"),
+        QCOMPARE(askShapeMismatch(dialogs, nullptr, u8"/d/旅行の記録2026.tar", sure),
                  MismatchAnswer::RestoreAnyway);
-        QCOMPARE(askShapeMismatch(dialogs, nullptr, "/d/a.tar"), MismatchAnswer::ReviewAnswers);
+        QCOMPARE(askShapeMismatch(dialogs, nullptr, "/d/a.tar", sure), MismatchAnswer::ReviewAnswers);
         const ChoiceQuestion& asked = dialogs.choiceCalls.constFirst().question;
         QCOMPARE(
             asked.text,
             QStringLiteral(
-                "復元した内容が「.tar」ファイルの形になっていません。解答が違っている可能性があります。"));
+                "この解答では、内容が正しい TAR になりません。解答のどれかが違っている可能性が高いです。"));
         QCOMPARE(asked.buttons,
                  (QStringList{QStringLiteral("解答を見直す"), QStringLiteral("このまま復元する")}));
         QCOMPARE(asked.safeAnswer, 0);
@@ -255,14 +263,35 @@ private slots:
     void theExtensionNamedIsTheOneThatKeepsTheType() {
         QFETCH(QString, target);
         QFETCH(QString, shown);
-        QVERIFY2(shapeMismatchText(pathFromQString(target)).contains(shown),
-                 qPrintable(shapeMismatchText(pathFromQString(target))));
+        const ShapeJudgement guessed{ShapeVerdict::Mismatch, false, {}};
+        QVERIFY2(shapeMismatchText(pathFromQString(target), guessed).contains(shown),
+                 qPrintable(shapeMismatchText(pathFromQString(target), guessed)));
+    }
+
+    // When the kind's own checksums or structure failed, the question says
+    // so plainly; it speaks of what the answers would give, since nothing is
+    // written yet.
+    void aSureMismatchSaysTheAnswersAreVeryLikelyWrong() {
+        QCOMPARE(
+            shapeMismatchText("/d/photo.png", {ShapeVerdict::Mismatch, true, u"PNG"}),
+            QStringLiteral(
+                "この解答では、内容が正しい PNG になりません。解答のどれかが違っている可能性が高いです。"));
+        QCOMPARE(
+            shapeMismatchText("/d/memo.txt", {ShapeVerdict::Mismatch, true, u"テキスト"}),
+            QStringLiteral(
+                "この解答では、内容が正しいテキストになりません。解答のどれかが違っている可能性が高いです。"));
+        const QString sure = askReplaceText(true);
+        QVERIFY2(sure.startsWith(QStringLiteral("この解答では、内容が正しい TAR になりません。")),
+                 qPrintable(sure));
+        QVERIFY(!askReplaceText(false).contains(QStringLiteral("この解答では")));
     }
 
     void sizesAsFileManagersShowThem() {
         QCOMPARE(sizeText(0), QStringLiteral("0 バイト"));
         QCOMPARE(sizeText(1023), QStringLiteral("1,023 バイト"));
-        QCOMPARE(sizeText(1536), QStringLiteral("1.5 KB（1,536 バイト）"));
+        // The progress dialog's and the file dialog's units.
+        QCOMPARE(sizeText(1536), QStringLiteral("1.50 KiB（1,536 バイト）"));
+        QCOMPARE(sizeText(2147483648), QStringLiteral("2.00 GiB（2,147,483,648 バイト）"));
         QCOMPARE(permissionsText(0666), QStringLiteral("rw-rw-rw-（0666）"));
         QCOMPARE(permissionsText(04750), QStringLiteral("rwxr-x---（4750）"));
     }

@@ -49,7 +49,8 @@ const QString kFinishedText =
     QStringLiteral("すべての問題は終了しました。\n復元して良いなら [ 復元開始 ] をクリックしてください。");
 
 QString noQuestionsText(const QString& questionFile) {
-    return QStringLiteral("問題ファイル「") + questionFile + QStringLiteral("」には問題がありません。");
+    return QStringLiteral("問題ファイル「") + questionFile +
+           QStringLiteral("」に問題が1つも書かれていません。");
 }
 
 // Encodes a file as the main window does: its question file and encoded file.
@@ -125,7 +126,10 @@ private:
     // and time, the restored size, and the warning when the shape does not fit.
     static QString replaceQuestionFor(const StandingEntry& standing, const fs::path& target, bool mismatch) {
         const auto encodedSize = static_cast<qint64>(fs::file_size(fs::path(target) += ".qu1"));
-        return replaceQuestionText(target, standing, encodedSize, mismatch);
+        // The pictures of these tests are PNGs, whose checksums a wrong answer breaks.
+        const ShapeJudgement shape = mismatch ? ShapeJudgement{ShapeVerdict::Mismatch, true, u"PNG"}
+                                              : ShapeJudgement{ShapeVerdict::Fits};
+        return replaceQuestionText(target, standing, encodedSize, shape);
     }
     // Restores over what stands at target: the one question comes first and
     // is answered with button; the messages that follow stay to be looked at.
@@ -141,7 +145,7 @@ private:
         QCOMPARE(question.buttons, kReplaceButtons);
         QCOMPARE(question.safeAnswer, int(kCancel));
         QCOMPARE(question.text, replaceQuestionFor(standing, target, mismatch));
-        QCOMPARE(question.text.startsWith(QStringLiteral("復元した内容が")), mismatch);
+        QCOMPARE(question.text.startsWith(QStringLiteral("この解答では、内容が正しい")), mismatch);
     }
     // The pair of a file name holding bytes, encoded under kEntries, with
     // nothing left at the target and the question file loaded.
@@ -429,7 +433,7 @@ private slots:
         confirm(QStringLiteral("upper"));
         const auto before = folderContents(dir->path());
         restore();
-        QCOMPARE(onlyMessage().text, QStringLiteral("暗証化されたファイル「") +
+        QCOMPARE(onlyMessage().text, QStringLiteral("暗証化ファイル「") +
                                          dir->qfile(QStringLiteral("Report.qu1")) +
                                          QStringLiteral("」が見つからないため、復元できません。"));
         QVERIFY(folderContents(dir->path()) == before);
@@ -473,6 +477,19 @@ private slots:
         QVERIFY(hint->isVisible());
         QTest::keyClick(answerBox(), Qt::Key_Enter);  // the keypad's
         QVERIFY(button("Command3")->isEnabled());
+        // Finished: a corrected answer typed now would not be used, and a note
+        // says so and where to go instead.
+        auto* unused = window->findChild<QLabel*>(QStringLiteral("UnusedAnswerNote"));
+        QVERIFY(unused && !unused->isVisible());
+        commit.setCommitString(QStringLiteral("ポチ１"));
+        QApplication::sendEvent(answerBox(), &commit);
+        QVERIFY(unused->isVisible());
+        QVERIFY(!hint->isVisible());
+        QVERIFY2(unused->text().contains(QStringLiteral("[ 前に戻る ]")), qPrintable(unused->text()));
+        back();
+        QVERIFY(!unused->isVisible());
+        QCOMPARE(answerBox()->text(), QStringLiteral("ポチ１"));  // the held answer, shown again
+        QVERIFY(hint->isVisible());
     }
 
     void walksPastTheRangeOfASixteenBitIndex() {
@@ -598,7 +615,7 @@ private slots:
         QString expected;
         if (why == "encoded") {
             fs::remove(dir->file("a.txt.qu1"));
-            expected = QStringLiteral("暗証化されたファイル「") + dir->qfile(QStringLiteral("a.txt.qu1")) +
+            expected = QStringLiteral("暗証化ファイル「") + dir->qfile(QStringLiteral("a.txt.qu1")) +
                        QStringLiteral("」が見つからないため、復元できません。");
         } else if (why == "name") {
             fs::rename(dir->file("a.txt.mon"), dir->file("questions.txt"));
@@ -920,9 +937,11 @@ private slots:
         QCOMPARE(dialogs->choiceCalls.size(), 1);
         const ChoiceQuestion& question = dialogs->choiceCalls[0].question;
         QCOMPARE(question.title, QStringLiteral("ファイルの復元"));
+        const QString kind =
+            name.endsWith(QLatin1String(".png")) ? QStringLiteral(" PNG ") : QStringLiteral("テキスト");
         QCOMPARE(question.text,
-                 QStringLiteral("復元した内容が「.") + QFileInfo(name).suffix() +
-                     QStringLiteral("」ファイルの形になっていません。解答が違っている可能性があります。"));
+                 QStringLiteral("この解答では、内容が正しい") + kind +
+                     QStringLiteral("になりません。解答のどれかが違っている可能性が高いです。"));
         QCOMPARE(question.buttons, kMismatchButtons);
         QCOMPARE(question.safeAnswer, int(kReview));
 
