@@ -216,13 +216,13 @@ TEST_P(StagedFileTest, RightsLimitHowOpenTheNewFileIs) {
     // down with its mask.
     spit(dir / "out", "earlier");
     fs::permissions(dir / "out", fs::perms(0775));
-    const bool acl = run("setfacl -m user:1234:rw- " + (dir / "out").string()) != "(failed)";
+    const bool acl = run("setfacl -m user:1234:rw-", dir / "out") != "(failed)";
     StagedFile staged = StagedFile::createReplacing(dir / "out", PathEntry::at(dir / "out"), {true, 0640});
     put(staged, "new");
     commit(staged);
     EXPECT_EQ(modeOf(dir / "out"), 0751u);
     if (acl) {
-        EXPECT_NE(run("getfacl -cp " + (dir / "out").string()).find("mask::r-x"), std::string::npos);
+        EXPECT_NE(run("getfacl -cp", dir / "out").find("mask::r-x"), std::string::npos);
     }
 }
 
