@@ -6,6 +6,8 @@ anshou_install_packages() {
     local missing=()
     local pkg
     for pkg in "$@"; do
+        # A package that two lists name is installed and named once.
+        [[ " ${missing[*]} " == *" $pkg "* ]] && continue
         if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
             missing+=("$pkg")
         fi
@@ -24,8 +26,10 @@ anshou_install_packages() {
 # What building and running the tool needs. shared-mime-info gives the file
 # types that the restoration checks its result against. libxkbcommon-dev only answers
 # Qt's configure-time search for XKB, which otherwise prints "Could NOT find".
+# zlib, liblzma and libbz2 decode the compressed files whose shape is checked.
 ANSHOU_BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev qt6-base-private-dev qt6-translations-l10n
-                       fonts-ipafont-gothic libgl-dev libxkbcommon-dev shared-mime-info)
+                       fonts-ipafont-gothic libgl-dev libxkbcommon-dev shared-mime-info
+                       zlib1g-dev liblzma-dev libbz2-dev)
 # What the end-to-end run needs: an X server, a window manager, keys and
 # pictures, and a real file manager (pcmanfm-qt, on its own D-Bus session) to
 # try the right-click actions in; Nemo and Caja (with caja-actions) too, whose
@@ -33,15 +37,15 @@ ANSHOU_BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev qt6-base-private-d
 # for GTK to answer). Dolphin is tried where installed (about 230 packages).
 ANSHOU_E2E_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick openbox pcmanfm-qt dbus-daemon
                      nemo caja caja-actions python3-pyatspi gir1.2-atspi-2.0 libatk-adaptor)
-# What the tests need besides (zip to python3, and flac, make the sample files
-# of the restoration's shape check; acl and attr: setfacl and setfattr, to give
+# What the tests need besides (zip to python3, flac and binutils' ar, make the
+# sample files of the restoration's shape check; acl and attr: setfacl and setfattr, to give
 # the files that a staged write replaces an ACL and user attributes; lintian,
 # appstreamcli and man check the package, its AppStream data and its manual
 # pages).
 ANSHOU_TEST_PACKAGES=(libgtest-dev desktop-file-utils "${ANSHOU_E2E_PACKAGES[@]}"
                       clang libfuzzer-14-dev libclang-rt-14-dev
                       shared-mime-info libxml2-utils zip xz-utils bzip2 p7zip-full sqlite3 python3
-                      acl attr flac
+                      acl attr flac binutils
                       lintian appstream man-db)
 
 # What making the Debian package needs besides: cpack reads the program's

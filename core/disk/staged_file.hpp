@@ -28,9 +28,9 @@
 // extended attributes and, when root runs the tool, its owner and group. A
 // new file gets what any program's new file gets there (the umask, or the
 // folder's default ACL). A file system that refuses one of these goes
-// without it. A named working file stays owner-only (0600) until it is in
-// place; an unnamed one, which nobody can open, takes all this before it is
-// linked.
+// without it. NewFileRights (below) may narrow both. A named working file
+// stays owner-only (0600) until it is in place; an unnamed one, which nobody
+// can open, takes all this before it is linked.
 // Errors name the output, the file the user knows of, never the working file.
 
 #include "core/disk/file_io.hpp"
@@ -68,6 +68,20 @@ struct PathEntry {
 // replaced; touches nothing.
 void checkReplaceable(const std::filesystem::path& output);
 
+// What a new file may take from the one it replaces, and how open it may
+// be, where the rules above are not enough: a restored file holds what its
+// encoded file hid.
+struct NewFileRights {
+    // The replaced file's owner, permission bits, ACL and attributes go over
+    // only when it belongs to the user who runs the tool; a file of someone
+    // else's is replaced by a new file of the user's, with what a new file
+    // gets there.
+    bool carryOnlyFromOwnFile = false;
+    // Group and others get no read or write permission that this lacks
+    // (their bits and, through its mask, an ACL's named entries).
+    mode_t openAtMost = 0777;
+};
+
 // An open folder that the steps of a staged write go through.
 class StagedFolder;
 
@@ -96,7 +110,8 @@ public:
     // when the new file is put in place; else FileError(Rename, EEXIST) and
     // nothing is replaced. An agreed PathEntry{} means "only if nothing is
     // there", which the link of an unnamed working file makes atomic.
-    static StagedFile createReplacing(const std::filesystem::path& output, const PathEntry& agreed);
+    static StagedFile createReplacing(const std::filesystem::path& output, const PathEntry& agreed,
+                                      const NewFileRights& rights = {});
     // A second output in the folder of sibling, through the same descriptor.
     static StagedFile createBeside(const StagedFile& sibling, const std::filesystem::path& output);
 
@@ -137,7 +152,7 @@ private:
     StagedFile(std::shared_ptr<const StagedFolder> folder, std::filesystem::path output, Replace replace,
                PathEntry agreed);
     static StagedFile make(std::shared_ptr<const StagedFolder> folder, const std::filesystem::path& output,
-                           Replace replace, const PathEntry& agreed);
+                           Replace replace, const PathEntry& agreed, const NewFileRights& rights = {});
     void giveName();                   // links an unnamed working file under a working name
     void rename();                     // the working name over the output
     void applyGuards(FileOp failure);  // final owner, mode, ACL and attributes

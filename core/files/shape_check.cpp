@@ -47,6 +47,10 @@ const Format* formatOfType(std::string_view type, const FileTypeOracle& types,
     return nullptr;
 }
 
+// Types the database gives bytes that show only the container that many
+// kinds share, not which of them it holds.
+constexpr std::array<std::string_view, 1> kBareContainerTypes = {"application/x-riff"};
+
 // A name without an extension, or with one that only says "bytes"
 // (.bin), tells nothing: such files hold anything.
 std::vector<std::string> typesOfTarget(const std::filesystem::path& target, const FileTypeOracle& types) {
@@ -55,6 +59,47 @@ std::vector<std::string> typesOfTarget(const std::filesystem::path& target, cons
     std::vector<std::string> found = types.typesOfName(name);
     std::erase(found, std::string(kUnknownBytesType));
     return found;
+}
+
+// Names that files of a validated kind commonly carry but that the shared
+// database lists for no type, with the signature that kind's files start
+// with. Such a name is judged as that kind when the decoded start still
+// holds most of the signature: a wrong key changes a few of its bytes,
+// while another kind's file of the same name (a Berkeley DB, a thumbnail
+// cache) matches hardly any.
+struct UnlistedName {
+    std::string_view extension;
+    std::string_view type;
+    std::string_view signature;
+};
+constexpr std::string_view kSqliteSignature{"SQLite format 3\0", 16};
+constexpr UnlistedName kUnlistedNames[] = {
+    {".db", "application/vnd.sqlite3", kSqliteSignature},
+    {".db3", "application/vnd.sqlite3", kSqliteSignature},
+    {".sqlite", "application/vnd.sqlite3", kSqliteSignature},
+    {".qm", "application/x-qt-qm", {"\x3C\xB8\x64\x18\xCA\xEF\x9C\x95\xCD\x21\x1C\xBF\x60\xA1\xBD\xDD", 16}},
+};
+
+std::string lowerExtension(const std::filesystem::path& target) {
+    std::string extension = target.filename().extension().string();
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return extension;
+}
+
+// The type an unlisted name means, when the start holds at least half of
+// that type's signature in place; empty otherwise.
+std::string_view typeOfUnlistedName(const std::filesystem::path& target,
+                                    std::span<const std::uint8_t> prefix) {
+    const std::string extension = lowerExtension(target);
+    for (const UnlistedName& name : kUnlistedNames) {
+        if (name.extension != extension || prefix.size() < name.signature.size()) continue;
+        std::size_t same = 0;
+        for (std::size_t i = 0; i < name.signature.size(); ++i)
+            same += prefix[i] == static_cast<std::uint8_t>(name.signature[i]);
+        if (2 * same >= name.signature.size()) return name.type;
+    }
+    return {};
 }
 
 struct Tried {
@@ -106,16 +151,26 @@ ShapeJudgement JudgeRestoredShape(shapes::DecodedFile& file, const std::filesyst
         if (!format) nameSettles = false;
         else if (std::ranges::find(named, format) == named.end()) named.push_back(format);
     }
+    if (nameTypes.empty()) {
+        const std::string_view type = typeOfUnlistedName(target, prefix);
+        const Format* format = type.empty() ? nullptr : formatOfType(type, types, formats);
+        if (format) named.push_back(format);
+    }
     if (named.empty()) nameSettles = false;
 
     // The kinds the bytes announce: a PNG inside an .ico, an executable
     // named .so, anything under a name that tells nothing.
     std::vector<const Format*> shown;
     for (const Format* format : formats)
-        if (format->announces(prefix) && std::ranges::find(named, format) == named.end()) shown.push_back(format);
-    const std::string contentType = types.typeOfContent(prefix);
+        if (format->announces(prefix) && std::ranges::find(named, format) == named.end())
+            shown.push_back(format);
+    std::string contentType = types.typeOfContent(prefix);
+    // A container's bare signature (RIFF) names no kind: a WAV or WebP whose
+    // form type a wrong key changed still shows it.
+    if (std::ranges::find(kBareContainerTypes, contentType) != kBareContainerTypes.end()) contentType.clear();
     const Format* contentFormat = contentType.empty() ? nullptr : formatOfType(contentType, types, formats);
-    if (contentFormat && !isTextFormat(*contentFormat) && std::ranges::find(named, contentFormat) == named.end() &&
+    if (contentFormat && !isTextFormat(*contentFormat) &&
+        std::ranges::find(named, contentFormat) == named.end() &&
         std::ranges::find(shown, contentFormat) == shown.end())
         shown.push_back(contentFormat);
 
@@ -127,7 +182,8 @@ ShapeJudgement JudgeRestoredShape(shapes::DecodedFile& file, const std::filesyst
             tried.push_back({format, fit});
         }
     if (tried.empty()) return {};
-    const bool allBroken = std::ranges::all_of(tried, [](const Tried& t) { return t.fit == Fit::DoesNotFit; });
+    const bool allBroken =
+        std::ranges::all_of(tried, [](const Tried& t) { return t.fit == Fit::DoesNotFit; });
     if (!allBroken) return {};
     // The bytes show a kind that no validator knows (a photo of a newer
     // format under an older one's name): a real file, not a wrong key.
@@ -139,13 +195,15 @@ ShapeJudgement JudgeRestoredShape(shapes::DecodedFile& file, const std::filesyst
     }
     // A name that may also mean a kind with no validator is judged only
     // when the bytes announce the kind that failed (its signature is there).
-    const bool announced = std::ranges::any_of(tried, [&](const Tried& t) { return t.format->announces(prefix); });
+    const bool announced =
+        std::ranges::any_of(tried, [&](const Tried& t) { return t.format->announces(prefix); });
     if (!named.empty() && !nameSettles && !announced) return {};
     return {ShapeVerdict::Mismatch, true, shownName(*tried.front().format)};
 }
 
-ShapeJudgement CheckRestoredShape(const std::filesystem::path& encodedPath, const std::filesystem::path& target,
-                                  const AnswerKey& key, const FileTypeOracle& types) {
+ShapeJudgement CheckRestoredShape(const std::filesystem::path& encodedPath,
+                                  const std::filesystem::path& target, const AnswerKey& key,
+                                  const FileTypeOracle& types) {
     RestoredPreview file(encodedPath, key);
     return JudgeRestoredShape(file, target, types);
 }

@@ -3,6 +3,7 @@
 
 #include "tests/support/main_window_with_children.hpp"
 #include "core/files/question_file.hpp"
+#include "tests/support/question_file_writer.hpp"
 #include "ui/restore_window/restore_window.hpp"
 #include "tests/support/scripted_dialogs.hpp"
 #include "app/startup_file.hpp"
@@ -45,8 +46,8 @@ private slots:
         make->show();
         dir = std::make_unique<TempDir>();
         writeBytes(dir->file("letter.txt"), "text");
-        WriteQuestionFile(dir->file("letter.txt"), {{u"宛先は？", u"a"}});
-        WriteQuestionFile(dir->file("OLD"), {{u"古い質問", u"a"}});
+        writeQuestionFile(dir->file("letter.txt"), {{u"宛先は？", u"a"}});
+        writeQuestionFile(dir->file("OLD"), {{u"古い質問", u"a"}});
         fs::rename(dir->file("OLD.mon"), dir->file("OLD.MON"));
         fs::create_directory(dir->file("sub"));
     }

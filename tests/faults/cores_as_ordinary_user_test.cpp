@@ -13,6 +13,7 @@
 #include "core/files/obliterate.hpp"
 #include "core/files/question_file.hpp"
 #include "core/files/restore_run.hpp"
+#include "core/disk/staged_file.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -42,8 +43,8 @@ TEST(CoresAsOrdinaryUser, FailWithTheFileAndTouchNothing) {
     // is made (Write); a new one fails where its working file would be made
     // (Create); inputs fail where they are opened (Open).
     const Case cases[] = {
-        {"question file written again",
-         [&](const fs::path& folder) { WriteQuestionFile(folder / "plan.doc", entries); }, "plan.doc.mon",
+        {"staged write over a read-only file",
+         [](const fs::path& folder) { StagedFile::create(folder / "plan.doc.mon"); }, "plan.doc.mon",
          FileOp::Write},
         {"encoding over a read-only pair",
          [&](const fs::path& folder) { EncodeFile(folder / "plan.doc", entries, key); }, "plan.doc.qu1",
@@ -95,6 +96,9 @@ TEST(CoresAsOrdinaryUser, ASharedStickyFolderRefusesAPairOfAnotherUserBeforeAnyt
     // user's question file at mode 0666: that one may be written, but not
     // renamed over, so the encoding must not begin (not fail after putting
     // the encoded file in place).
+    // Only root can hand a file to another user; for anyone else every file
+    // here is the runner's own, and the encoding rightly goes through.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give the encoded file to another user";
     const AnswerKey key = *BuildAnswerKey(u"k");
     TempDir dir;
     const fs::path folder = dir.file("shared");
@@ -106,7 +110,7 @@ TEST(CoresAsOrdinaryUser, ASharedStickyFolderRefusesAPairOfAnotherUserBeforeAnyt
     for (const char* name : {"plan.doc", "plan.doc.mon", "plan.doc.qu1"})
         fs::permissions(folder / name, fs::perms(0666));
     fs::permissions(folder, fs::perms(01777));
-    if (::geteuid() == 0 && ::chown((folder / "plan.doc.qu1").c_str(), 65534, 65534) != 0)
+    if (::chown((folder / "plan.doc.qu1").c_str(), 65534, 65534) != 0)
         GTEST_SKIP() << "cannot hand the encoded file to the ordinary user";
     const auto before = folderContents(folder);
 

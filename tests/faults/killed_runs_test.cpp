@@ -171,10 +171,11 @@ TEST(FailedRuns, AnEncodingFailedAtAnyStepKeepsOnePairWhole) {
                 EXPECT_TRUE(
                     interruptedEncodingFiles(ResolveRestorePaths(folder.dir.file("plan.doc.mon"))).empty());
             }
-            for (const auto& [name, bytes] : after)
+            for (const auto& [name, bytes] : after) {
                 if (name != "plan.doc" && name != "plan.doc.mon" && name != "plan.doc.qu1") {
                     EXPECT_TRUE(told.count(name)) << "left without a word: " << name;
                 }
+            }
             EXPECT_TRUE(folder.restoredFromThePair() == (newPair ? folder.original : folder.earlierOriginal));
         }
         EXPECT_GT(failures, 5) << variant.name;
