@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash disable=SC2034  # the package lists: read by the scripts that source this
 # Installs the Debian packages named in the arguments that are not there yet.
 # Sourced by the scripts beside it; safe to run again.
 
