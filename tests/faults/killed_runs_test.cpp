@@ -139,9 +139,11 @@ TEST(FailedRuns, AnEncodingFailedAtAnyStepKeepsOnePairWhole) {
             if (!failure)
                 for (const auto& left : interruptedWritesBeside(folder.dir.file("plan.doc.qu1")))
                     told.insert(left.filename().string());
-            for (const auto& [name, bytes] : after)
-                if (name != "plan.doc" && name != "plan.doc.mon" && name != "plan.doc.qu1")
+            for (const auto& [name, bytes] : after) {
+                if (name != "plan.doc" && name != "plan.doc.mon" && name != "plan.doc.qu1") {
                     EXPECT_TRUE(told.count(name)) << "left without a word: " << name;
+                }
+            }
             EXPECT_TRUE(folder.restoredFromThePair() == (newPair ? folder.original : folder.earlierOriginal));
         }
         EXPECT_GT(failures, 5) << variant.name;
