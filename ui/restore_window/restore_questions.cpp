@@ -13,7 +13,7 @@ const QString kTitle = QStringLiteral("ファイルの復元");
 
 // ".tar" for "旅行の記録2026.tar", ".tar.gz" for a compressed tar.
 QString extensionOf(const QString& path) {
-    const QString name = QFileInfo(path).fileName();
+    QString name = QFileInfo(path).fileName();
     const QString suffix = QFileInfo(path).suffix();
     if (suffix.isEmpty()) return name;
     const QString complete = QFileInfo(path).completeSuffix();
@@ -37,7 +37,7 @@ StandingFile standingFileAt(const std::filesystem::path& path) {
 
 QString sizeText(qint64 bytes) {
     const QLocale locale(QLocale::Japanese, QLocale::Japan);
-    const QString exact = locale.toString(bytes) + QStringLiteral(" バイト");
+    QString exact = locale.toString(bytes) + QStringLiteral(" バイト");
     if (bytes < 1024) return exact;
     return locale.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat) + QStringLiteral("（") +
            exact + QStringLiteral("）");

@@ -259,10 +259,10 @@ void RestoreWindow::Command3_Click() {
     for (const auto& answer : Answers) answerText += answer;
     auto plan = std::make_shared<RestorePlan>();
     plan->key = BuildAnswerKey(answerText);
-    checkBeforeRestoring(std::move(plan), pathFromQString(QuestionFilePath));
+    checkBeforeRestoring(plan, pathFromQString(QuestionFilePath));
 }
 
-void RestoreWindow::checkBeforeRestoring(std::shared_ptr<RestorePlan> plan,
+void RestoreWindow::checkBeforeRestoring(const std::shared_ptr<RestorePlan>& plan,
                                          const std::filesystem::path& questionFile) {
     startFileOperation(
         this, dialogs_,
@@ -292,7 +292,7 @@ void RestoreWindow::checkBeforeRestoring(std::shared_ptr<RestorePlan> plan,
         });
 }
 
-void RestoreWindow::askToReplace(std::shared_ptr<RestorePlan> plan) {
+void RestoreWindow::askToReplace(const std::shared_ptr<RestorePlan>& plan) {
     const bool mismatch = plan->shape == ShapeVerdict::Mismatch;
     // Wrong answers still give a file, so nothing at the target is replaced
     // unasked. Only the entry seen here may be replaced: if another takes its
@@ -325,7 +325,7 @@ void RestoreWindow::reviewAnswers() {
     syutudai();
 }
 
-void RestoreWindow::restore(std::shared_ptr<RestorePlan> plan) {
+void RestoreWindow::restore(const std::shared_ptr<RestorePlan>& plan) {
     const std::filesystem::path target = plan->paths.target;
     const std::filesystem::path shownTarget = plan->beside ? RestoreBesideName(target, 1) : target;
     RunRequest request{runningCaption(),

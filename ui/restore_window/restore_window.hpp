@@ -55,11 +55,12 @@ private:
     };
 
     void readQuestionFile(const QString& chosen);
-    void checkBeforeRestoring(std::shared_ptr<RestorePlan> plan, const std::filesystem::path& questionFile);
-    void askToReplace(std::shared_ptr<RestorePlan> plan);
+    void checkBeforeRestoring(const std::shared_ptr<RestorePlan>& plan,
+                              const std::filesystem::path& questionFile);
+    void askToReplace(const std::shared_ptr<RestorePlan>& plan);
     // Back to the first question, every answer kept, for the user to look over.
     void reviewAnswers();
-    void restore(std::shared_ptr<RestorePlan> plan);
+    void restore(const std::shared_ptr<RestorePlan>& plan);
     void Form_Load();
     // Drops and screen-reader names (restore_window_desktop.cpp).
     void setUpDesktopIntegration();

@@ -141,7 +141,7 @@ private:
     // The pair of a file name holding bytes, encoded under kEntries, with
     // nothing left at the target and the question file loaded.
     fs::path encodedAndGone(const QString& name, const std::string& bytes) {
-        const fs::path chosen = pathFromQString(dir->qfile(name));
+        fs::path chosen = pathFromQString(dir->qfile(name));
         writeBytes(chosen, bytes);
         encode(chosen, kEntries);
         fs::remove(chosen);
