@@ -34,10 +34,13 @@ ANSHOU_BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev qt6-base-private-d
 # for GTK to answer). Dolphin is tried where installed (about 230 packages).
 ANSHOU_E2E_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick openbox pcmanfm-qt dbus-daemon
                      nemo caja caja-actions python3-pyatspi gir1.2-atspi-2.0 libatk-adaptor)
+# The guard rails of scripts/test.sh: formatting, clang-tidy (with
+# run-clang-tidy) and shellcheck.
+ANSHOU_GUARD_PACKAGES=(clang-format clang-tidy shellcheck)
 # What the tests need besides (zip to python3 make the sample files of the
 # restoration's shape check; acl and attr: setfacl and setfattr, to give the
 # files that a staged write replaces an ACL and user attributes).
-ANSHOU_TEST_PACKAGES=(libgtest-dev desktop-file-utils "${ANSHOU_E2E_PACKAGES[@]}"
+ANSHOU_TEST_PACKAGES=(libgtest-dev desktop-file-utils "${ANSHOU_E2E_PACKAGES[@]}" "${ANSHOU_GUARD_PACKAGES[@]}"
                       clang libfuzzer-14-dev libclang-rt-14-dev
                       shared-mime-info libxml2-utils zip xz-utils bzip2 p7zip-full sqlite3 python3
                       acl attr)

@@ -28,14 +28,29 @@ run_ctest() {
     ctest --test-dir "$build" --output-on-failure -j "$jobs" 2>&1 | tee "$build/ctest-output.txt"
 }
 
+# ---- guard rails, cheap ones first: formatting and the shell scripts
+step "format (clang-format)"
+"$root/scripts/check-format.sh"
+step "shell scripts (shellcheck)"
+"$root/scripts/check-shell.sh"
+# ---- end of guard rails
+
+# Both builds treat warnings as errors (ANSHOU_WERROR); the normal one also
+# writes the compile database that clang-tidy reads.
 step "build (release with debug info)"
-cmake -S "$root" -B "$root/out/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root" -B "$root/out/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DANSHOU_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build "$root/out/test" -j "$jobs"
 step "tests"
 run_ctest "$root/out/test"
 
+# ---- guard rail: clang-tidy over the normal build's sources
+step "clang-tidy"
+"$root/scripts/check-tidy.sh" "$root/out/test" "$jobs"
+# ---- end of guard rail
+
 step "build (AddressSanitizer + UndefinedBehaviorSanitizer)"
-cmake -S "$root" -B "$root/out/asan" -DCMAKE_BUILD_TYPE=Debug -DANSHOU_SANITIZE=ON >/dev/null
+cmake -S "$root" -B "$root/out/asan" -DCMAKE_BUILD_TYPE=Debug -DANSHOU_SANITIZE=ON -DANSHOU_WERROR=ON >/dev/null
 cmake --build "$root/out/asan" -j "$jobs"
 step "tests under the sanitizers"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
