@@ -45,6 +45,9 @@ ANSHOU_TEST_PACKAGES=(libgtest-dev desktop-file-utils "${ANSHOU_E2E_PACKAGES[@]}
                       shared-mime-info libxml2-utils zip xz-utils bzip2 p7zip-full sqlite3 python3
                       acl attr)
 
+# What scripts/coverage.sh needs besides the build and test packages.
+ANSHOU_COVERAGE_PACKAGES=(gcovr)
+
 # What making the Debian package needs besides: cpack reads the program's
 # library dependencies with dpkg-shlibdeps (dpkg-dev), which needs file.
 ANSHOU_PACKAGING_PACKAGES=(dpkg-dev file)
