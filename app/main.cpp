@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     // the windows close after it, before the session's SIGTERM could cut it
     // short. (A checkpoint asks the same; there is nothing else to commit.)
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager&) {
-        anshou::closeWhenRunEnds({window.openChild(), &window});
+        anshou::closeWhenRunEnds({window.openChild(), &window}, anshou::StopCause::ProgramQuits);
     });
 #endif
     anshou::openStartupFilesOnceShown(window, dialogs, files);

@@ -7,12 +7,16 @@
 #include "ui/main_window/main_window.hpp"
 #include "ui/adapters/paths.hpp"
 #include "ui/restore_window/restore_window.hpp"
+#include "ui/desktop/file_drop.hpp"
+#include "ui/run/command_gate.hpp"
+#include "ui/run/file_operation.hpp"
+#include "core/files/given_file.hpp"
 
 #include <QTimer>
 #include <QWindow>
 
-#include <cerrno>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -38,36 +42,6 @@ QString severalFilesText(const std::vector<std::string>& arguments) {
     return text;
 }
 
-bool isQuestionFileName(const QString& path) {
-    return path.endsWith(QStringLiteral(".mon"), Qt::CaseInsensitive);
-}
-
-bool isEncodedFileName(const QString& path) {
-    return path.endsWith(QStringLiteral(".qu1"), Qt::CaseInsensitive);
-}
-
-// The question file an encoded file X.qu1 was written with: X.mon beside it,
-// or, where names differ in case, a file named X with ".mon" in any case (as
-// the restore window accepts it).
-std::optional<std::filesystem::path> questionFileBeside(const std::filesystem::path& encoded) {
-    std::string stem = encoded.filename().native();
-    stem.resize(stem.size() - 4);
-    const std::filesystem::path folder = encoded.parent_path();
-    std::error_code error;
-    const std::filesystem::path usual = folder / (stem + ".mon");
-    if (std::filesystem::is_regular_file(usual, error)) return usual;
-    // Stepped with an error code: a folder that fails to read on ends the walk.
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
-         entry.increment(error)) {
-        const std::string name = entry->path().filename().native();
-        std::error_code ignored;
-        if (name.size() == stem.size() + 4 && name.compare(0, stem.size(), stem) == 0 &&
-            isQuestionFileName(QString::fromStdString(name)) && entry->is_regular_file(ignored))
-            return entry->path();
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::filesystem::path absoluteStartupPath(const std::filesystem::path& given) {
@@ -79,8 +53,40 @@ std::filesystem::path absoluteStartupPath(const std::filesystem::path& given) {
     return clean;
 }
 
-void openStartupFiles(MainWindow& window, DialogService& dialogs, const std::vector<std::string>& arguments) {
-    if (arguments.empty()) return;
+namespace {
+
+// What the file turned out to be, inside the command that looked at it.
+void actOnGivenFile(MainWindow& window, DialogService& dialogs, const QString& text, const GivenFile& given) {
+    auto refuse = [&](const QString& message) {
+        dialogs.ShowMessage(&window, message, MessageStyle::OkOnly);
+    };
+    if (const auto refusal = notAFileText(text, given)) return refuse(*refusal);
+    QString questionFile = text;
+    if (given.kind == GivenKind::EncodedFile || given.kind == GivenKind::EncodedWithoutQuestionFile) {
+        // An encoded file is restored with the question file it was written with.
+        const std::optional<QString> foundText =
+            given.kind == GivenKind::EncodedFile ? exactPathText(given.questionFile) : std::nullopt;
+        if (!foundText) {
+            QString expected = text;
+            expected.chop(4);
+            return refuse(
+                QStringLiteral("暗証化ファイル「") + text + QStringLiteral("」の問題ファイル「") + expected +
+                QStringLiteral(
+                    ".mon」が見つかりません。暗証化ファイルは、同じフォルダーにある問題ファイルで復元します。"));
+        }
+        questionFile = *foundText;
+    } else if (given.kind != GivenKind::QuestionFile) {
+        window.takeFile(text);
+        return;
+    }
+    if (auto* restore = qobject_cast<RestoreWindow*>(window.openRestoreWindowInCommand()))
+        restore->readQuestionFile(questionFile);
+}
+
+// The start-up handling is one command: no other starts while its refusal
+// is up or while the file is looked at.
+void openStartupFilesInCommand(MainWindow& window, DialogService& dialogs,
+                               const std::vector<std::string>& arguments) {
     auto refuse = [&](const QString& text) { dialogs.ShowMessage(&window, text, MessageStyle::OkOnly); };
     if (arguments.size() > 1) return refuse(severalFilesText(arguments));
 
@@ -94,38 +100,21 @@ void openStartupFiles(MainWindow& window, DialogService& dialogs, const std::vec
         return refuse(QStringLiteral("ファイル名") + quoted(argument) +
                       QStringLiteral("には、このツールで扱えない文字が含まれているため、開けません。"));
 
-    const QString& text = *exact;
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (error || !std::filesystem::exists(status)) {
-        const int code = error ? error.value() : ENOENT;
-        if (code == ENOENT || code == ENOTDIR)
-            return refuse(QStringLiteral("ファイル「") + text + QStringLiteral("」が見つかりません。"));
-        return refuse(fileErrorText(FileError(FileOp::Inspect, path, code)));
-    }
-    if (std::filesystem::is_directory(status))
-        return refuse(fileErrorText(FileError(FileOp::Open, path, EISDIR)));
+    // Looked at off the window's thread: the device may not answer.
+    auto given = std::make_shared<GivenFile>();
+    startFileOperation(
+        &window, dialogs, RunRequest{QString(), RunKind::Other, exact->section(u'/', -1), {}},
+        [given, path](const RunControl&) { *given = LookAtGivenFile(path); },
+        [&window, &dialogs, text = *exact, given](bool ended) {
+            if (ended) actOnGivenFile(window, dialogs, text, *given);
+        });
+}
 
-    QString questionFile = text;
-    if (isEncodedFileName(text)) {
-        // An encoded file is restored with the question file it was written with.
-        const auto found = questionFileBeside(path);
-        const std::optional<QString> foundText = found ? exactPathText(*found) : std::nullopt;
-        if (!foundText) {
-            QString expected = text;
-            expected.chop(4);
-            return refuse(
-                QStringLiteral("暗証化ファイル「") + text + QStringLiteral("」の問題ファイル「") + expected +
-                QStringLiteral(
-                    ".mon」が見つかりません。暗証化ファイルは、同じフォルダーにある問題ファイルで復元します。"));
-        }
-        questionFile = *foundText;
-    } else if (!isQuestionFileName(text)) {
-        window.takeChosenFile(text);
-        return;
-    }
-    if (auto* restore = qobject_cast<RestoreWindow*>(window.openRestoreWindow()))
-        restore->loadQuestionFile(questionFile);
+}  // namespace
+
+void openStartupFiles(MainWindow& window, DialogService& dialogs, const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return;
+    runCommand([&] { openStartupFilesInCommand(window, dialogs, arguments); });
 }
 
 namespace {

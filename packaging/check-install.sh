@@ -89,6 +89,30 @@ fi
 "$(dirname "$0")/check-desktop-integration.sh" "$root" "$bindir" "$datadir" "$@" ||
     fail "the file types or the file managers' actions are not installed right"
 
+# The manual pages, the AppStream data and the documentation. The Debian
+# changelog and lintian's overrides belong to the package alone.
+for page in man/man1/anshou.1.gz man/ja/man1/anshou.1.gz; do
+    gzip -t "$root/$datadir/$page" 2>/dev/null || fail "no manual page $datadir/$page"
+done
+doc="$root/$datadir/doc/anshou"
+for file in copyright changelog.gz manual.ja.md manual.en.md; do
+    [ -s "$doc/$file" ] || fail "no $file in $datadir/doc/anshou"
+done
+[ ! -e "$doc/changelog.Debian.gz" ] && [ ! -e "$root/$datadir/lintian" ] ||
+    fail "a plain install holds the package's own Debian changelog or lintian overrides"
+metainfo="$root/$datadir/metainfo/io.github.anshou.Anshou.metainfo.xml"
+if [ ! -f "$metainfo" ]; then
+    fail "no AppStream data at $metainfo"
+elif command -v appstreamcli >/dev/null; then
+    appstreamcli validate --no-net "$metainfo" >"$scratch/appstream.txt" 2>&1 ||
+        fail "appstreamcli rejects the AppStream data: $(cat "$scratch/appstream.txt")"
+    grep -qE '^[EW]:' "$scratch/appstream.txt" && fail "appstreamcli warns: $(grep -E '^[EW]:' "$scratch/appstream.txt")"
+    grep -q "<launchable type=\"desktop-id\">$(basename "$entry")</launchable>" "$metainfo" ||
+        fail "the AppStream data does not launch $(basename "$entry")"
+else
+    echo "appstreamcli not installed: AppStream data not validated"
+fi
+
 checked="$(find "$root" -type f | wc -l)"
 # Install straight into a prefix, undo it, install elsewhere (check-undo.sh).
 "$(dirname "${BASH_SOURCE[0]}")/check-undo.sh" "$build" "$scratch/undo" || failures=$((failures + 1))

@@ -35,6 +35,13 @@ install_into() {
         { fail "cmake --install --prefix $prefix failed: $(tail -n 3 "$scratch/install.log")"; return; }
     [ -x "$prefix/bin/anshou" ] || fail "no program in $prefix/bin"
     [ -s "$prefix/share/anshou/installed-files" ] || fail "no list of installed files in $prefix"
+    # man finds the page as for anyone with PREFIX/bin on the PATH.
+    if command -v man >/dev/null; then
+        [ "$(env -u MANPATH PATH="$prefix/bin:$PATH" man -w anshou 2>/dev/null)" = "$prefix/share/man/man1/anshou.1.gz" ] ||
+            fail "man anshou does not find the page installed into $prefix"
+        [ "$(env -u MANPATH PATH="$prefix/bin:$PATH" man -L ja -w anshou 2>/dev/null)" = "$prefix/share/man/ja/man1/anshou.1.gz" ] ||
+            fail "man -L ja anshou does not find the Japanese page installed into $prefix"
+    fi
     if [ "$has_tools" = 1 ]; then
         grep -q 'x-anshou-question:\*\.mon' "$prefix/share/mime/globs2" 2>/dev/null ||
             fail "the install built no MIME database giving *.mon its type in $prefix"
@@ -52,6 +59,9 @@ undo() {
     left=$(cd "$prefix" && find . -mindepth 1 \( ! -type d -o -empty \) | LC_ALL=C sort | tr '\n' ' ')
     if [ "$with_others" = 0 ]; then
         [ "$left" = "./bin ./share " ] || fail "after the undo $prefix still holds: $left"
+        grep -q "anshou removed from" "$scratch/uninstall.log" || fail "uninstall.sh $prefix did not say it removed anshou"
+        grep -q "kept the empty folder(s) .*/bin .*/share" "$scratch/uninstall.log" ||
+            fail "uninstall.sh $prefix did not say it kept the empty bin and share: $(cat "$scratch/uninstall.log")"
         return
     fi
     grep -rqs anshou "$prefix" && fail "after the undo $prefix still names anshou: $(grep -rls anshou "$prefix" | tr '\n' ' ')"
@@ -78,6 +88,32 @@ install_into "$second"
 undo "$second" 1
 # Again into the first, after the second: either order works.
 install_into "$first"
+undo "$first" 0
+
+# A prefix reached through a link, as under a linked /home: the list names
+# the linked path, which the uninstall must still take as inside the prefix.
+mkdir -p "$scratch/real-home/prefix"
+ln -s real-home "$scratch/linked-home"
+install_into "$scratch/linked-home/prefix"
+undo "$scratch/linked-home/prefix" 0
+
+# A listed file in a folder of the prefix that links out of it: the file
+# outside stays, the rest goes, the list keeps that line and the run fails
+# without a word of success. With the link gone a second run completes.
+install_into "$first"
+mkdir -p "$scratch/outside"
+echo "not anshou's" >"$scratch/outside/victim.txt"
+ln -s "$scratch/outside" "$first/share/x"
+echo "$first/share/x/victim.txt" >>"$first/share/anshou/installed-files"
+if "$uninstall" "$first" >"$scratch/uninstall.log" 2>&1; then
+    fail "uninstall.sh succeeded although a listed file lies outside $first through a link"
+fi
+[ -f "$scratch/outside/victim.txt" ] || fail "uninstall.sh deleted a file outside the prefix through a linked folder"
+grep -qx "$first/share/x/victim.txt" "$first/share/anshou/installed-files" 2>/dev/null ||
+    fail "uninstall.sh dropped the list while a listed file remained"
+grep -q "anshou removed" "$scratch/uninstall.log" && fail "uninstall.sh reported success for what it did not remove"
+[ ! -e "$first/bin/anshou" ] || fail "uninstall.sh left the program although only one other line could not go"
+rm "$first/share/x"
 undo "$first" 0
 
 [ "$has_tools" = 1 ] || echo "update-mime-database or update-desktop-database not installed: databases not checked"

@@ -37,13 +37,16 @@ ANSHOU_E2E_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick openbox pcmanfm-qt
 # The guard rails of scripts/test.sh: formatting, clang-tidy (with
 # run-clang-tidy) and shellcheck.
 ANSHOU_GUARD_PACKAGES=(clang-format clang-tidy shellcheck)
-# What the tests need besides (zip to python3 make the sample files of the
-# restoration's shape check; acl and attr: setfacl and setfattr, to give the
-# files that a staged write replaces an ACL and user attributes).
+# What the tests need besides (zip to python3, and flac, make the sample files
+# of the restoration's shape check; acl and attr: setfacl and setfattr, to give
+# the files that a staged write replaces an ACL and user attributes; lintian,
+# appstreamcli and man check the package, its AppStream data and its manual
+# pages).
 ANSHOU_TEST_PACKAGES=(libgtest-dev desktop-file-utils "${ANSHOU_E2E_PACKAGES[@]}" "${ANSHOU_GUARD_PACKAGES[@]}"
                       clang libfuzzer-14-dev libclang-rt-14-dev
                       shared-mime-info libxml2-utils zip xz-utils bzip2 p7zip-full sqlite3 python3
-                      acl attr)
+                      acl attr flac
+                      lintian appstream man-db)
 
 # What scripts/coverage.sh needs besides the build and test packages.
 ANSHOU_COVERAGE_PACKAGES=(gcovr)

@@ -12,7 +12,7 @@ usage() {
     cat <<'USAGE'
 usage: scripts/fuzz.sh [--seconds N] [TARGET...]
   --seconds N  how long each target runs (default $ANSHOU_FUZZ_SECONDS, else 60)
-  TARGET       cp932_encode, question_file, question_blocks, key_transform, text_shape
+  TARGET       cp932_encode, question_file, question_blocks, key_transform, shape_formats
                (default: all of them); they run side by side
 USAGE
 }
@@ -53,9 +53,10 @@ fi
 # Longest input of each target: a text of 512 units; a question file of
 # several lines; the bytes around the end of the reader's first block;
 # answers long enough for a key longer than the transform's pattern run
-# (16 KiB) and data beyond it; for the text rules, a start of some lines.
-declare -A max_len=([cp932_encode]=1024 [question_file]=4096 [question_blocks]=64 [key_transform]=40000 [text_shape]=4096)
-[ ${#targets[@]} -eq 0 ] && targets=(cp932_encode question_file question_blocks key_transform text_shape)
+# (16 KiB) and data beyond it; for the shape check, a small file of any
+# kind, longer than a few of its structures.
+declare -A max_len=([cp932_encode]=1024 [question_file]=4096 [question_blocks]=64 [key_transform]=40000 [shape_formats]=16384)
+[ ${#targets[@]} -eq 0 ] && targets=(cp932_encode question_file question_blocks key_transform shape_formats)
 for target in "${targets[@]}"; do
     if [ -z "${max_len[$target]:-}" ]; then
         hint=""

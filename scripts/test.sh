@@ -17,7 +17,7 @@ fi
 # Cheap and needs nothing installed, so first: the documentation's links.
 bash "$root/scripts/check-doc-links.sh"
 . "$root/scripts/deps.sh"
-anshou_install_packages "${ANSHOU_BUILD_PACKAGES[@]}" "${ANSHOU_TEST_PACKAGES[@]}"
+anshou_install_packages "${ANSHOU_BUILD_PACKAGES[@]}" "${ANSHOU_TEST_PACKAGES[@]}" "${ANSHOU_PACKAGING_PACKAGES[@]}"
 jobs="$(anshou_jobs)"
 export QT_QPA_PLATFORM=offscreen
 
@@ -48,6 +48,13 @@ run_ctest "$root/out/test"
 step "clang-tidy"
 "$root/scripts/check-tidy.sh" "$root/out/test" "$jobs"
 # ---- end of guard rail
+
+# The Debian package as scripts/package.sh makes it (in out/package), and
+# what Debian's tools say of it.
+step "Debian package: lintian, AppStream, manual pages"
+"$root/scripts/package.sh"
+debs=("$root"/out/package/anshou_*.deb)
+"$root/packaging/check-package.sh" "${debs[0]}" "$root/out/package/check"
 
 step "build (AddressSanitizer + UndefinedBehaviorSanitizer)"
 cmake -S "$root" -B "$root/out/asan" -DCMAKE_BUILD_TYPE=Debug -DANSHOU_SANITIZE=ON -DANSHOU_WERROR=ON >/dev/null

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/cipher/cp932.hpp"
 
+#include <algorithm>
+
 #include "core/cipher/tools/cp932_tables.hpp"
 
 #include <cstdint>
@@ -28,6 +30,20 @@ std::string encode(std::u16string_view text) {
     out.reserve(text.size() * 2);
     for (const char16_t unit : text) appendUnit(out, unit);
     return out;
+}
+
+std::vector<std::u16string> unrepresentableCharacters(std::u16string_view text) {
+    std::vector<std::u16string> found;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool pair = i + 1 < text.size() && text[i] >= 0xD800 && text[i] <= 0xDBFF &&
+                          text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+        const std::u16string character(text.substr(i, pair ? 2 : 1));
+        if (pair) ++i;
+        // A pair is never held: each of its halves becomes '?'.
+        if (!pair && (character[0] == u'?' || bytesOf(character[0]) != '?')) continue;
+        if (std::find(found.begin(), found.end(), character) == found.end()) found.push_back(character);
+    }
+    return found;
 }
 
 std::u16string decode(std::string_view bytes) {

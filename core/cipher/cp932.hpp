@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace anshou::cp932 {
 
@@ -14,6 +15,12 @@ void appendUnit(std::string& out, char16_t unit);
 
 // Unit by unit, as above.
 std::string encode(std::u16string_view text);
+
+// The characters of text that the code page cannot hold, each once, in the
+// order they first appear: what encode turns into '?' (an emoji, Hangul, a
+// lone surrogate). A character the best-fit table maps to a look-alike
+// (é to e) is held, as Windows holds it the same way.
+std::vector<std::u16string> unrepresentableCharacters(std::u16string_view text);
 
 // Decodes like Windows: invalid or truncated sequences give U+30FB.
 std::u16string decode(std::string_view bytes);

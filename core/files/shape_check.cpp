@@ -1,128 +1,153 @@
 // SPDX-License-Identifier: MIT
 #include "core/files/shape_check.hpp"
 
-#include "core/cipher/cp932.hpp"
-#include "core/disk/file_io.hpp"
-#include "core/cipher/transform.hpp"
+#include "core/files/restored_preview.hpp"
+#include "core/shapes/known_formats.hpp"
+#include "core/shapes/text_formats.hpp"
 
 #include <algorithm>
-#include <string_view>
-#include <vector>
+#include <array>
 
 namespace anshou {
 
 namespace {
 
-bool isAllowedControl(std::uint32_t c) { return c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+using shapes::Fit;
+using shapes::Format;
 
-bool isForbiddenControl(std::uint32_t c) {
-    if (c < 0x20) return !isAllowedControl(c);
-    return c == 0x7F || (c >= 0x80 && c <= 0x9F);
+constexpr std::string_view kUnknownBytesType = "application/octet-stream";
+
+// Kinds of text whose real files carry bytes of any kind: PostScript with
+// binary images, mailboxes and mails in several character sets, patches of
+// files in any encoding.
+constexpr std::array<std::string_view, 4> kTextKindsOfAnyBytes = {
+    "application/postscript", "application/mbox", "message/rfc822", "text/x-patch"};
+
+bool isTextFormat(const Format& format) {
+    return std::ranges::find(format.mimeTypes, shapes::kPlainTextType) != format.mimeTypes.end();
 }
 
-bool readsAsUtf16(std::span<const std::uint8_t> bytes, bool bigEndian) {
-    bool highPending = false;
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-        const std::uint32_t unit =
-            bigEndian ? (bytes[i] << 8 | bytes[i + 1]) : (bytes[i + 1] << 8 | bytes[i]);
-        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
-        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
-        if (highPending != low) return false;
-        highPending = high;
-        if (!high && !low && isForbiddenControl(unit)) return false;
+// The format that judges files of type: the one that names it, else the
+// one that names a type it is built on (an office document is a zip).
+const Format* formatOfType(std::string_view type, const FileTypeOracle& types,
+                           std::span<const Format* const> formats) {
+    for (const Format* format : formats)
+        if (std::ranges::find(format->mimeTypes, type) != format->mimeTypes.end()) return format;
+    for (const std::string_view anyBytes : kTextKindsOfAnyBytes)
+        if (types.isKindOf(type, anyBytes)) return nullptr;
+    // A kind of text is text, whatever else it is built on (a script is
+    // also an executable, yet never an ELF file).
+    if (types.isKindOf(type, shapes::kPlainTextType)) {
+        const auto text = std::ranges::find_if(formats, [](const Format* f) { return isTextFormat(*f); });
+        return text == formats.end() ? nullptr : *text;
     }
-    return true;  // a high surrogate or a single byte at the end: cut off
+    for (const Format* format : formats)
+        for (const std::string_view own : format->mimeTypes)
+            if (types.isKindOf(type, own)) return format;
+    return nullptr;
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool readsAsUtf8(std::span<const std::uint8_t> bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const std::uint8_t lead = bytes[i];
-        if (lead < 0x80) {
-            if (isForbiddenControl(lead)) return false;
-            ++i;
-            continue;
-        }
-        std::size_t length;
-        std::uint32_t c;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            c = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            c = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            c = lead & 0x07;
-        } else return false;
-        const std::size_t available = std::min(length, bytes.size() - i);
-        for (std::size_t k = 1; k < available; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80) return false;
-            c = c << 6 | (bytes[i + k] & 0x3F);
-            // The second byte already tells an overlong form or a surrogate.
-            if (k == 1) {
-                const std::uint8_t second = bytes[i + 1];
-                if (lead == 0xE0 && second < 0xA0) return false;
-                if (lead == 0xED && second > 0x9F) return false;
-                if (lead == 0xF0 && second < 0x90) return false;
-                if (lead == 0xF4 && second > 0x8F) return false;
-            }
-        }
-        if (available < length) return true;  // cut off at the end
-        if (isForbiddenControl(c)) return false;
+// A name without an extension, or with one that only says "bytes"
+// (.bin), tells nothing: such files hold anything.
+std::vector<std::string> typesOfTarget(const std::filesystem::path& target, const FileTypeOracle& types) {
+    const std::filesystem::path name = target.filename();
+    if (!name.has_extension()) return {};
+    std::vector<std::string> found = types.typesOfName(name);
+    std::erase(found, std::string(kUnknownBytesType));
+    return found;
+}
+
+struct Tried {
+    const Format* format;
+    Fit fit;
+};
+
+std::u16string shownName(const Format& format) {
+    // The shown names are ASCII or UTF-8 Japanese; decode the UTF-8.
+    std::u16string out;
+    const std::string_view text = format.shownName;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::uint32_t c = lead;
+        std::size_t length = 1;
+        if (lead >= 0xF0) length = 4, c = lead & 0x07;
+        else if (lead >= 0xE0) length = 3, c = lead & 0x0F;
+        else if (lead >= 0xC0) length = 2, c = lead & 0x1F;
+        for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
+            c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
         i += length;
+        if (c >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else out += static_cast<char16_t>(c);
     }
-    return true;
-}
-
-bool readsAsCp932(std::span<const std::uint8_t> bytes) {
-    // A trail byte is never below 0x40, so every control is a single byte.
-    for (const std::uint8_t byte : bytes)
-        if ((byte < 0x20 && !isAllowedControl(byte)) || byte == 0x7F) return false;
-    return cp932::isWellFormed(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
-// A name without an extension is judged by nothing: the desktop may still
-// know it ("README", "Makefile"), but such files hold anything.
-NameShape shapeOfTarget(const std::filesystem::path& name, const FileTypeOracle& oracle) {
-    if (!name.has_extension()) return NameShape::Unknown;
-    return oracle.shapeOfName(name);
+    return out;
 }
 
 }  // namespace
 
-bool ReadsAsText(std::span<const std::uint8_t> start) {
-    if (start.size() >= 2 && start[0] == 0xFF && start[1] == 0xFE) return readsAsUtf16(start, false);
-    if (start.size() >= 2 && start[0] == 0xFE && start[1] == 0xFF) return readsAsUtf16(start, true);
-    return readsAsUtf8(start) || readsAsCp932(start);
+ShapeJudgement JudgeRestoredShape(shapes::DecodedFile& file, const std::filesystem::path& target,
+                                  const FileTypeOracle& types) {
+    return JudgeRestoredShape(file, target, types, shapes::KnownFormats());
 }
 
-ShapeVerdict JudgeShape(std::span<const std::uint8_t> start, const std::filesystem::path& target,
-                        const FileTypeOracle& oracle) {
+ShapeJudgement JudgeRestoredShape(shapes::DecodedFile& file, const std::filesystem::path& target,
+                                  const FileTypeOracle& types, std::span<const Format* const> formats) {
     // No answer can change an empty file.
-    if (start.empty()) return ShapeVerdict::NotChecked;
-    const std::filesystem::path name = target.filename();
-    switch (shapeOfTarget(name, oracle)) {
-        case NameShape::Unknown:
-            return ShapeVerdict::NotChecked;
-        case NameShape::Text:
-            return ReadsAsText(start) ? ShapeVerdict::Fits : ShapeVerdict::Mismatch;
-        case NameShape::Signature:
-            return oracle.startFitsName(start, name) ? ShapeVerdict::Fits : ShapeVerdict::Mismatch;
+    if (file.size() == 0 || file.prefix().empty()) return {};
+    const auto prefix = file.prefix();
+
+    // The kinds the name says, and whether every type it may mean has one.
+    std::vector<const Format*> named;
+    bool nameSettles = true;
+    const std::vector<std::string> nameTypes = typesOfTarget(target, types);
+    for (const std::string& type : nameTypes) {
+        const Format* format = formatOfType(type, types, formats);
+        if (!format) nameSettles = false;
+        else if (std::ranges::find(named, format) == named.end()) named.push_back(format);
     }
-    return ShapeVerdict::NotChecked;
+    if (named.empty()) nameSettles = false;
+
+    // The kinds the bytes announce: a PNG inside an .ico, an executable
+    // named .so, anything under a name that tells nothing.
+    std::vector<const Format*> shown;
+    for (const Format* format : formats)
+        if (format->announces(prefix) && std::ranges::find(named, format) == named.end()) shown.push_back(format);
+    const std::string contentType = types.typeOfContent(prefix);
+    const Format* contentFormat = contentType.empty() ? nullptr : formatOfType(contentType, types, formats);
+    if (contentFormat && !isTextFormat(*contentFormat) && std::ranges::find(named, contentFormat) == named.end() &&
+        std::ranges::find(shown, contentFormat) == shown.end())
+        shown.push_back(contentFormat);
+
+    std::vector<Tried> tried;
+    for (const auto* group : {&named, &shown})
+        for (const Format* format : *group) {
+            const Fit fit = format->validate(file);
+            if (fit == Fit::Fits) return {ShapeVerdict::Fits, false, shownName(*format)};
+            tried.push_back({format, fit});
+        }
+    if (tried.empty()) return {};
+    const bool allBroken = std::ranges::all_of(tried, [](const Tried& t) { return t.fit == Fit::DoesNotFit; });
+    if (!allBroken) return {};
+    // The bytes show a kind that no validator knows (a photo of a newer
+    // format under an older one's name): a real file, not a wrong key.
+    if (!contentType.empty() && !contentFormat) {
+        const bool nameMeansIt = std::ranges::any_of(nameTypes, [&](const std::string& type) {
+            return types.isKindOf(type, contentType) || types.isKindOf(contentType, type);
+        });
+        if (!nameMeansIt) return {};
+    }
+    // A name that may also mean a kind with no validator is judged only
+    // when the bytes announce the kind that failed (its signature is there).
+    const bool announced = std::ranges::any_of(tried, [&](const Tried& t) { return t.format->announces(prefix); });
+    if (!named.empty() && !nameSettles && !announced) return {};
+    return {ShapeVerdict::Mismatch, true, shownName(*tried.front().format)};
 }
 
-ShapeVerdict CheckRestoredShape(const std::filesystem::path& encodedPath, const std::filesystem::path& target,
-                                const AnswerKey& key, const FileTypeOracle& oracle) {
-    // A name that tells nothing needs no read at all.
-    if (shapeOfTarget(target.filename(), oracle) == NameShape::Unknown) return ShapeVerdict::NotChecked;
-    File encoded = File::open(encodedPath, File::Mode::Read);
-    std::vector<std::uint8_t> start(kShapeCheckBytes);
-    start.resize(encoded.read(start));
-    transformBlock(start, key, 0);
-    return JudgeShape(start, target, oracle);
+ShapeJudgement CheckRestoredShape(const std::filesystem::path& encodedPath, const std::filesystem::path& target,
+                                  const AnswerKey& key, const FileTypeOracle& types) {
+    RestoredPreview file(encodedPath, key);
+    return JudgeRestoredShape(file, target, types);
 }
 
 }  // namespace anshou

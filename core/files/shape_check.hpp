@@ -1,61 +1,69 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // A look at what a restoration is about to write, before anything is
-// written: the start of the encoded file, decoded with the answers' key, is
-// judged against what the target's name says it holds. A wrong answer gives
-// bytes of no shape; the name's type tells what shape to expect. Nothing
-// here uses more than the .qu1 and its name already show to anyone.
+// written: the encoded file, decoded with the typed answers' key, is judged
+// by the kind of file its name and its bytes say it is, with that kind's own
+// structure and integrity data (checksums, lengths, tables). The key cycles
+// over the file, so a wrong answer changes bytes all through it, and any
+// check over a span longer than the key sees it. Nothing here uses more
+// than the .qu1 and its name already show to anyone.
 
 #include "core/cipher/answer_key.hpp"
+#include "core/shapes/decoded_file.hpp"
+#include "core/shapes/format.hpp"
 
-#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace anshou {
 
-// What a file name's type says about the bytes.
-enum class NameShape {
-    Unknown,    // no type, or one that cannot be recognised by its bytes
-    Signature,  // a type recognised by its bytes (a header, a magic number)
-    Text,       // text: plain text or one of its kinds
-};
-
-// The file types, filled by the desktop side from its type database, so
-// that this core needs no table of its own.
+// The file types of the desktop's shared MIME database, filled by the
+// desktop side, so that this core needs no table of its own.
 class FileTypeOracle {
 public:
     virtual ~FileTypeOracle() = default;
-    virtual NameShape shapeOfName(const std::filesystem::path& fileName) const = 0;
-    // For a name whose shape is Signature: whether start (the first bytes of
-    // a file) is of the name's type or one of its kinds.
-    virtual bool startFitsName(std::span<const std::uint8_t> start,
-                               const std::filesystem::path& fileName) const = 0;
+    // The types whose globs match the name, by their main names; none when
+    // no glob does.
+    virtual std::vector<std::string> typesOfName(const std::filesystem::path& fileName) const = 0;
+    // The type the database's magic gives the first bytes of a file; empty
+    // when only the defaults (plain text, unknown bytes) fit.
+    virtual std::string typeOfContent(std::span<const std::uint8_t> start) const = 0;
+    // Whether type is ancestor or is built on it, at any depth.
+    virtual bool isKindOf(std::string_view type, std::string_view ancestor) const = 0;
 };
 
-// How much of the encoded file the check reads and decodes, at most.
-inline constexpr std::size_t kShapeCheckBytes = 64 * 1024;
-
 enum class ShapeVerdict {
-    NotChecked,  // the name tells nothing, or the file is empty
+    NotChecked,  // nothing tells the kind, the kind cannot be checked, or the file is empty
     Fits,
     Mismatch,
 };
 
-// Decodes the first kShapeCheckBytes of encodedPath (all of it when
-// shorter) with key and judges them against target's name. Reads no more
-// than that; writes nothing. Throws FileError when the file cannot be read.
-ShapeVerdict CheckRestoredShape(const std::filesystem::path& encodedPath, const std::filesystem::path& target,
-                                const AnswerKey& key, const FileTypeOracle& oracle);
+struct ShapeJudgement {
+    ShapeVerdict verdict = ShapeVerdict::NotChecked;
+    // For a mismatch: the kind's own integrity data failed (a checksum, a
+    // length, a decoder), rather than a guess from the name.
+    bool certain = false;
+    // The kind the bytes were judged as ("PNG", "テキスト"); empty when none.
+    std::u16string shownType;
 
-// The same judgement on bytes already decoded.
-ShapeVerdict JudgeShape(std::span<const std::uint8_t> start, const std::filesystem::path& target,
-                        const FileTypeOracle& oracle);
+    friend bool operator==(const ShapeJudgement&, const ShapeJudgement&) = default;
+};
 
-// Whether start reads as text: UTF-16 after its byte order mark, UTF-8, or
-// code page 932, with no control character but tab, LF, CR and form feed.
-// A character cut off at the end still counts.
-bool ReadsAsText(std::span<const std::uint8_t> start);
+// Decodes the start of encodedPath (and a few small reads elsewhere, see
+// RestoredPreview) with key and judges it as target would be written.
+// Writes nothing. Throws FileError when the file cannot be read.
+ShapeJudgement CheckRestoredShape(const std::filesystem::path& encodedPath, const std::filesystem::path& target,
+                                  const AnswerKey& key, const FileTypeOracle& types);
+
+// The same judgement on a file already decoded, by the kinds given (all
+// the known ones unless told).
+ShapeJudgement JudgeRestoredShape(shapes::DecodedFile& file, const std::filesystem::path& target,
+                                  const FileTypeOracle& types);
+ShapeJudgement JudgeRestoredShape(shapes::DecodedFile& file, const std::filesystem::path& target,
+                                  const FileTypeOracle& types, std::span<const shapes::Format* const> formats);
 
 }  // namespace anshou

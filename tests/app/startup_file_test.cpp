@@ -8,12 +8,16 @@
 #include "app/startup_file.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/window_controls.hpp"
+#include "tests/support/stalled_look.hpp"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
+#include <QTimer>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 using namespace anshou;
@@ -125,6 +129,41 @@ private slots:
             qPrintable(messages[0].text));
         QVERIFY(!make->openChild());
         QCOMPARE(makePath(), QString());
+    }
+
+    // A file on a device that stops answering: the look at it runs off the
+    // window's thread, and the window goes on answering until it returns.
+    void aStartupFileOnAHangingDeviceLeavesTheWindowAnswering() {
+        StalledLook look(dir->file("letter.txt"));
+        openStartupFiles(*make, *dialogs, {file("letter.txt")});
+        QTRY_VERIFY_WITH_TIMEOUT(look.lookWaiting(), 60000);
+        QVERIFY(look.lookedFrom() != std::this_thread::get_id());
+        bool turned = false;
+        QTimer::singleShot(10, [&] { turned = true; });
+        QTRY_VERIFY(turned);
+        QVERIFY(commandUnderWay());
+        look.release();
+        waitForCommand();
+        QCOMPARE(makePath(), dir->qfile(QStringLiteral("letter.txt")));
+        QVERIFY(dialogs->messages.isEmpty());
+    }
+
+    // The start-up refusal is a command's box: while it is up, no other
+    // command starts, not even by an accessibility press that lands later.
+    void noCommandStartsWhileTheStartupRefusalIsUp() {
+        dialogs->whileNextNoticeShown([&] {
+            QAccessibleInterface* accessible =
+                QAccessible::queryAccessibleInterface(control<QPushButton>(make.get(), "Command7"));
+            QVERIFY(accessible && accessible->actionInterface());
+            accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QTest::qWait(300);  // the animated click lands while the box is up
+        });
+        openStartupFiles(*make, *dialogs, {file("letter.txt"), file("OLD.MON")});
+        waitForCommand();
+        const auto shown = dialogs->takeMessages();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown[0].text.startsWith(QStringLiteral("開けるファイルは1件だけです。")));
+        QVERIFY(dialogs->fileCalls.isEmpty());
     }
 
     void anyOtherFileIsChosenForEncoding() {

@@ -18,7 +18,14 @@ QString ScriptedDialogs::ChooseFile(QWidget*, const QString& filter, const QStri
 
 int ScriptedDialogs::ShowMessage(QWidget*, const QString& text, MessageStyle style, const QString& title) {
     messages.append({text, style, title});
-    if (style == MessageStyle::OkOnly) return kAnswerOk;
+    if (style == MessageStyle::OkOnly) {
+        if (!notices_.empty()) {
+            const auto whileShown = std::move(notices_.front());
+            notices_.pop_front();
+            if (whileShown) whileShown();
+        }
+        return kAnswerOk;
+    }
     if (answers_.empty()) {
         qWarning("unscripted question: %s", qPrintable(text));
         return kAnswerNo;

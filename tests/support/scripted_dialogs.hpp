@@ -39,6 +39,9 @@ public:
         answers_.push_back({answer, std::move(whileShown)});
     }
 
+    // Runs while the next box with only OK is up (nothing to answer there).
+    void whileNextNoticeShown(std::function<void()> whileShown) { notices_.push_back(std::move(whileShown)); }
+
     // Queues the index of the button pressed in the next AskChoice box;
     // whileShown as above.
     void queueChoice(int button, std::function<void()> whileShown = {}) {
@@ -56,7 +59,9 @@ public:
 
     // Messages shown since the last call, then forgets them.
     QList<MessageCall> takeMessages();
-    bool scriptConsumed() const { return files_.empty() && answers_.empty() && choices_.empty(); }
+    bool scriptConsumed() const {
+        return files_.empty() && answers_.empty() && choices_.empty() && notices_.empty();
+    }
 
 private:
     std::deque<QString> files_;
@@ -66,6 +71,7 @@ private:
     };
     std::deque<Answer> answers_;
     std::deque<Answer> choices_;
+    std::deque<std::function<void()>> notices_;
 };
 
 }  // namespace anshou::testing

@@ -9,6 +9,8 @@
 
 extern "C" ssize_t __real_read(int fd, void* buffer, size_t count);
 extern "C" ssize_t __real_write(int fd, const void* buffer, size_t count);
+extern "C" int __real_fsync(int fd);
+extern "C" int __real_fdatasync(int fd);
 
 namespace anshou::testing {
 
@@ -18,19 +20,31 @@ std::atomic<dev_t> slowDevice{0};
 std::atomic<ino_t> slowInode{0};
 std::atomic<long> pauseMs{0};
 std::atomic<bool> stalled{false};
+std::atomic<bool> flushesStalled{false};
 std::atomic<int> callsStalled{0};
 
-void pauseIfSlow(int fd) {
-    const long pause = pauseMs.load();
-    if (pause <= 0) return;
+bool isSlowFile(int fd) {
+    if (pauseMs.load() <= 0) return false;
     struct stat status {};
-    if (::fstat(fd, &status) != 0) return;
-    if (status.st_ino != slowInode.load() || status.st_dev != slowDevice.load()) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
-    if (!stalled.load()) return;
+    if (::fstat(fd, &status) != 0) return false;
+    return status.st_ino == slowInode.load() && status.st_dev == slowDevice.load();
+}
+
+void waitWhile(const std::atomic<bool>& stall) {
+    if (!stall.load()) return;
     ++callsStalled;
-    while (stalled.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (stall.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     --callsStalled;
+}
+
+void pauseIfSlow(int fd) {
+    if (!isSlowFile(fd)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs.load()));
+    waitWhile(stalled);
+}
+
+void stallIfFlushing(int fd) {
+    if (isSlowFile(fd)) waitWhile(flushesStalled);
 }
 
 }  // namespace
@@ -45,6 +59,7 @@ SlowFile::SlowFile(const std::filesystem::path& path, std::chrono::milliseconds 
 
 SlowFile::~SlowFile() {
     stalled = false;
+    flushesStalled = false;
     pauseMs = 0;
 }
 
@@ -52,7 +67,12 @@ void SlowFile::stall() { stalled = true; }
 
 bool SlowFile::callStalled() const { return callsStalled.load() > 0; }
 
-void SlowFile::release() { stalled = false; }
+void SlowFile::stallFlushes() { flushesStalled = true; }
+
+void SlowFile::release() {
+    stalled = false;
+    flushesStalled = false;
+}
 
 }  // namespace anshou::testing
 
@@ -64,4 +84,14 @@ extern "C" ssize_t __wrap_read(int fd, void* buffer, size_t count) {
 extern "C" ssize_t __wrap_write(int fd, const void* buffer, size_t count) {
     anshou::testing::pauseIfSlow(fd);
     return __real_write(fd, buffer, count);
+}
+
+extern "C" int __wrap_fsync(int fd) {
+    anshou::testing::stallIfFlushing(fd);
+    return __real_fsync(fd);
+}
+
+extern "C" int __wrap_fdatasync(int fd) {
+    anshou::testing::stallIfFlushing(fd);
+    return __real_fdatasync(fd);
 }

@@ -11,6 +11,7 @@
 #include "ui/adapters/paths.hpp"
 #include "core/files/question_file.hpp"
 #include "ui/restore_window/restore_window.hpp"
+#include "ui/run/run_progress_dialog.hpp"
 
 #include <QApplication>
 #include <QDir>
@@ -129,6 +130,23 @@ int main(int argc, char** argv) {
     list->addItem(QStringLiteral("Id 000012 : 65 - 45"));
     list->addItem(anshou::fromU16(anshou::kStoppedLine));
     ok &= save(&stopped, out, QStringLiteral("hikaku-stopped.png"));
+
+    // The progress dialogs at their longest: the obliteration's four lines,
+    // the encoding's figures with キャンセル below the bar.
+    anshou::RunProgressDialog obliterating(
+        &make, QStringLiteral("ファイルの抹殺"),
+        QStringLiteral(
+            "ファイルをゼロで上書きしています。\n上書きしたデータは元に戻せないため、途中で止めることはできません。"),
+        QStringLiteral("報告書.txt"), false);
+    obliterating.setProgress(std::uint64_t{3} << 30, std::uint64_t{8} << 30, false,
+                             QStringLiteral("残り約 2 分"));
+    ok &= save(&obliterating, out, QStringLiteral("progress-obliteration.png"));
+    anshou::RunProgressDialog encoding(&make, QStringLiteral("暗証化"),
+                                       QStringLiteral("ファイルを暗証化しています。"),
+                                       QStringLiteral("報告書.txt"), true);
+    encoding.setProgress(std::uint64_t{1} << 30, std::uint64_t{4} << 30, false,
+                         QStringLiteral("残り約 40 秒"));
+    ok &= save(&encoding, out, QStringLiteral("progress-encoding.png"));
 
     return ok ? 0 : 1;
 }

@@ -101,12 +101,13 @@ QString systemReasonText(int errorCode) {
             reason = QStringLiteral("デバイスが見つかりません");
             break;
         default:
-            reason = QStringLiteral("システムエラーが発生しました");
-            break;
+            // No words of our own for it: the system's, which follow its
+            // locale (Japanese under a Japanese one), with the number that
+            // names the error whatever the language.
+            return QString::fromLocal8Bit(std::strerror(errorCode)) + QStringLiteral("（エラー番号 ") +
+                   QString::number(errorCode) + QStringLiteral("）");
     }
-    // The system's own words follow, for whoever needs the precise cause.
-    return reason + QStringLiteral("（") + QString::fromLocal8Bit(std::strerror(errorCode)) +
-           QStringLiteral("）");
+    return reason;
 }
 
 QString fileErrorText(const FileError& error) {

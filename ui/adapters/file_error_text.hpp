@@ -10,7 +10,8 @@
 namespace anshou {
 
 QString fileErrorText(const FileError& error);
-// The system's reason for an errno value, in Japanese.
+// The reason for an errno value in the tool's own Japanese words; the
+// system's text (in its locale) only where the tool has none of its own.
 QString systemReasonText(int errorCode);
 
 }  // namespace anshou

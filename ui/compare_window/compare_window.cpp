@@ -6,6 +6,7 @@
 #include "ui/dialogs/dialog_service.hpp"
 #include "ui/layout/japanese_fonts.hpp"
 #include "ui/adapters/paths.hpp"
+#include "ui/widgets/path_label.hpp"
 #include "ui/widgets/path_tool_tip.hpp"
 #include "ui/layout/twips.hpp"
 #include "ui/widgets/wrapped_list_lines.hpp"
@@ -23,16 +24,11 @@ namespace {
 const QString kAllFilesFilter = QStringLiteral("すべてのファイル|*.*");
 
 QLabel* makePathLabel(QWidget* window, const char* name) {
-    auto* label = new QLabel(window);
-    label->setObjectName(QString::fromLatin1(name));
-    // A single-line border around the path.
-    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    label->setLineWidth(1);
     // Two files in one folder differ only at the end: the end of a long path
     // shows, and the tool tip holds it whole.
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // A path is shown as it is, never read as markup.
-    label->setTextFormat(Qt::PlainText);
+    auto* label = new PathLabel(window);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setLineWidth(1);  // a single-line border around the path
     return label;
 }
 
@@ -76,9 +72,9 @@ CompareWindow::CompareWindow(DialogService& dialogs, QWidget* parent)
     Command1->setFocus();
 
     // Every command goes through the one gate: none starts while another is under way.
-    connect(Command1, &QPushButton::clicked, this, [this] { runCommand([this] { Command1_Click(); }); });
-    connect(Command2, &QPushButton::clicked, this, [this] { runCommand([this] { Command2_Click(); }); });
-    connect(Command3, &QPushButton::clicked, this, [this] { runCommand([this] { Command3_Click(); }); });
+    connectCommand(Command1, [this] { Command1_Click(); });
+    connectCommand(Command2, [this] { Command2_Click(); });
+    connectCommand(Command3, [this] { Command3_Click(); });
     setUpDesktopIntegration();
 }
 

@@ -2,7 +2,6 @@
 // The comparison window on a desktop: a file dropped on the path of ① or ②
 // chooses that side, and screen readers get names for the controls.
 
-#include "ui/run/command_gate.hpp"
 #include "ui/compare_window/compare_window.hpp"
 #include "ui/desktop/file_drop.hpp"
 
@@ -20,9 +19,8 @@ void CompareWindow::setUpDesktopIntegration() {
     Command1->setAccessibleName(QStringLiteral("比較対照①のファイルを読込"));
     Command2->setAccessibleName(QStringLiteral("比較対照②のファイルを読込"));
     for (QLabel* side : {Label1, Label2})
-        acceptFileDrops(side, DroppedFileKind::AnyFile, [this, side](const QString& path) {
-            runCommand([this, side, path] { takeFile(side, path); });
-        });
+        acceptFileDrops(side, dialogs_, DroppedFileKind::AnyFile,
+                        [this, side](const QString& path) { takeFile(side, path); });
 }
 
 }  // namespace anshou

@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "ui/desktop/file_drop.hpp"
 
+#include "ui/dialogs/dialog_service.hpp"
+#include "ui/adapters/file_error_text.hpp"
 #include "ui/adapters/paths.hpp"
+#include "ui/run/command_gate.hpp"
+#include "ui/run/file_operation.hpp"
 
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <cerrno>
 #include <filesystem>
-#include <system_error>
+#include <memory>
 
 namespace anshou {
 
@@ -29,8 +35,9 @@ bool isLocal(const QUrl& url) {
 
 class FileDropFilter final : public QObject {
 public:
-    FileDropFilter(QWidget* target, DroppedFileKind kind, std::function<void(const QString&)> take)
-        : QObject(target), target_(target), kind_(kind), take_(std::move(take)) {}
+    FileDropFilter(QWidget* target, DialogService& dialogs, DroppedFileKind kind,
+                   std::function<void(const QString&)> take)
+        : QObject(target), target_(target), dialogs_(dialogs), kind_(kind), take_(std::move(take)) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
@@ -52,7 +59,9 @@ public:
         if (type == QEvent::Drop) {
             // After the drop has been answered: what take shows (a message
             // box) must not hold the file manager waiting.
-            QTimer::singleShot(0, target_, [take = take_, path = *file] { take(path); });
+            QTimer::singleShot(0, target_, [this, path = *file] {
+                runCommand([this, path] { takeFileOnceLookedAt(target_, dialogs_, path, take_); });
+            });
         }
         return true;
     }
@@ -71,6 +80,7 @@ private:
     }
 
     QWidget* target_;
+    DialogService& dialogs_;
     DroppedFileKind kind_;
     std::function<void(const QString&)> take_;
 };
@@ -86,19 +96,41 @@ std::optional<QString> droppableFile(const QMimeData* data, DroppedFileKind kind
     const std::filesystem::path path(bytes);
     const std::optional<QString> exact = exactPathText(path);
     if (!exact) return std::nullopt;
-    const QString& text = *exact;
-
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (error || !std::filesystem::exists(status) || std::filesystem::is_directory(status))
-        return std::nullopt;
-    if (kind == DroppedFileKind::QuestionFile && !text.endsWith(QStringLiteral(".mon"), Qt::CaseInsensitive))
-        return std::nullopt;
-    return text;
+    if (bytes.back() == '/') return std::nullopt;
+    if (kind == DroppedFileKind::QuestionFile && !HasQuestionFileName(path)) return std::nullopt;
+    return *exact;
 }
 
-void acceptFileDrops(QWidget* target, DroppedFileKind kind, std::function<void(const QString&)> take) {
-    auto* filter = new FileDropFilter(target, kind, std::move(take));
+std::optional<QString> notAFileText(const QString& path, const GivenFile& given) {
+    switch (given.kind) {
+        case GivenKind::Missing:
+            return QStringLiteral("ファイル「") + path + QStringLiteral("」が見つかりません。");
+        case GivenKind::Unreadable:
+            return fileErrorText(FileError(FileOp::Inspect, pathFromQString(path), given.error));
+        case GivenKind::Folder:
+            return fileErrorText(FileError(FileOp::Open, pathFromQString(path), EISDIR));
+        default:
+            return std::nullopt;
+    }
+}
+
+void takeFileOnceLookedAt(QWidget* window, DialogService& dialogs, const QString& path,
+                          std::function<void(const QString&)> take) {
+    auto given = std::make_shared<GivenFile>();
+    startFileOperation(
+        window, dialogs, RunRequest{QString(), RunKind::Other, path.section(u'/', -1), {}},
+        [given, file = pathFromQString(path)](const RunControl&) { *given = LookAtGivenFile(file); },
+        [window = QPointer<QWidget>(window), &dialogs, path, given, take = std::move(take)](bool ended) {
+            if (!ended || !window) return;
+            if (const auto refusal = notAFileText(path, *given))
+                dialogs.ShowMessage(window, *refusal, MessageStyle::OkOnly);
+            else take(path);
+        });
+}
+
+void acceptFileDrops(QWidget* target, DialogService& dialogs, DroppedFileKind kind,
+                     std::function<void(const QString&)> take) {
+    auto* filter = new FileDropFilter(target, dialogs, kind, std::move(take));
     for (QWidget* inside : target->findChildren<QWidget*>())
         if (inside->acceptDrops()) inside->installEventFilter(filter);
     target->setAcceptDrops(true);

@@ -17,6 +17,8 @@ enum class MessageStyle {
 
 enum MessageAnswer : int { kAnswerOk = 1, kAnswerYes = 6, kAnswerNo = 7 };
 
+enum class ChoiceIcon { Warning, Question };
+
 // A question with buttons of its own, left to right. safeAnswer is the index
 // of the one that changes nothing: it is the default (Enter), and Escape and
 // the close box give it too.
@@ -25,7 +27,10 @@ struct ChoiceQuestion {
     QString text;  // an LF is a line break
     QStringList buttons;
     int safeAnswer = 0;
-    bool critical = false;  // the stop icon instead of the warning one
+    ChoiceIcon icon = ChoiceIcon::Warning;
+    // One letter a button, in order: shown as "置き換える(R)" and pressed with
+    // Alt and the letter, as the system's own Yes and No are.
+    QString accessKeys;
 };
 
 // Shown by message boxes whose caller gives no title.

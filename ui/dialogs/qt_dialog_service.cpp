@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 #include <climits>
@@ -38,8 +39,8 @@ bool workingFolderHasExactText() {
 
 // The computer and the home folder, as Qt lists them by default, then the
 // user's Desktop and Documents where they exist and are not the home folder,
-// then the folders the user added to the list before (Qt keeps the last list
-// in its settings) where they still exist.
+// then the folders the user added to the list earlier in this session where
+// they still exist.
 QList<QUrl> sidebarUrls(const QList<QUrl>& kept) {
     const QString home = QDir::cleanPath(QDir::homePath());
     QList<QUrl> urls{QUrl(QStringLiteral("file:")), QUrl::fromLocalFile(home)};
@@ -53,7 +54,20 @@ QList<QUrl> sidebarUrls(const QList<QUrl>& kept) {
     return urls;
 }
 
+// Qt's file dialog keeps its history in QtProject.conf under the user's
+// configuration folder, a record of where the scrambled files live. Qt's
+// settings are sent where no file can be: below /dev/null, which is no
+// folder, so neither a read nor a write (nor its lock file) reaches a disk,
+// whoever runs the program.
+void keepQtSettingsOffTheDisk() {
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+        for (const auto scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(format, scope, QStringLiteral("/dev/null"));
+}
+
 }  // namespace
+
+QtDialogService::QtDialogService() { keepQtSettingsOffTheDisk(); }
 
 QString QtDialogService::ChooseFile(QWidget* parent, const QString& filter, const QString& title) {
     // Everything is set anew on every call: no call depends on an earlier one.
@@ -65,7 +79,8 @@ QString QtDialogService::ChooseFile(QWidget* parent, const QString& filter, cons
     // The filter's own text says which files it shows; Qt would add the
     // patterns a second time after it.
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
-    dialog.setSidebarUrls(sidebarUrls(dialog.sidebarUrls()));
+    dialog.setSidebarUrls(sidebarUrls(sidebar_));
+    dialog.setHistory(history_);
     dialog.setWindowModality(Qt::ApplicationModal);
     fitFileDialog(dialog);
     if (!workingFolderHasExactText()) {
@@ -74,7 +89,11 @@ QString QtDialogService::ChooseFile(QWidget* parent, const QString& filter, cons
                                !home.contains(QChar(0xFFFD)) && QDir(home).exists();
         dialog.setDirectory(homeExact ? home : QStringLiteral("/"));
     }
-    if (dialog.exec() != QDialog::Accepted) return QString();
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    // This session's history, for the next dialog (Qt would read it from its settings).
+    history_ = dialog.history();
+    sidebar_ = dialog.sidebarUrls();
+    if (!accepted) return QString();
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.constFirst();
 }
@@ -107,9 +126,13 @@ int QtDialogService::AskChoice(QWidget* parent, const ChoiceQuestion& question) 
     box.setText(question.text);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
-    box.setIcon(question.critical ? QMessageBox::Critical : QMessageBox::Warning);
+    box.setIcon(question.icon == ChoiceIcon::Question ? QMessageBox::Question : QMessageBox::Warning);
     QList<QAbstractButton*> buttons;
-    for (const QString& text : question.buttons) buttons.append(box.addButton(text, QMessageBox::ActionRole));
+    for (qsizetype i = 0; i < question.buttons.size(); ++i) {
+        QString text = question.buttons[i];
+        if (i < question.accessKeys.size()) text += QStringLiteral("(&") + question.accessKeys[i] + u')';
+        buttons.append(box.addButton(text, QMessageBox::ActionRole));
+    }
     // Enter, Escape and the close box all give the answer that changes nothing.
     QAbstractButton* safe = buttons.value(question.safeAnswer);
     if (auto* push = qobject_cast<QPushButton*>(safe)) box.setDefaultButton(push);

@@ -2,6 +2,7 @@
 #include "ui/main_window/main_window.hpp"
 
 #include "core/cipher/answer_key.hpp"
+#include "core/cipher/cp932.hpp"
 #include "ui/dialogs/dialog_service.hpp"
 #include "core/files/encode_run.hpp"
 #include "ui/run/command_gate.hpp"
@@ -11,6 +12,8 @@
 #include "ui/adapters/paths.hpp"
 #include "core/files/question_file.hpp"
 #include "ui/widgets/single_line_edit.hpp"
+#include "ui/widgets/full_width_hint.hpp"
+#include "ui/widgets/path_label.hpp"
 #include "ui/widgets/path_tool_tip.hpp"
 #include "ui/layout/twips.hpp"
 #include "ui/desktop/window_roles.hpp"
@@ -77,12 +80,8 @@ void MainWindow::buildControls() {
     Label4 = makeCaptionLabel(this, "Label4", QStringLiteral("ファイル"));
     placeInTwips(Label4, 120, 435, 750, 225);
 
-    Label1 = new QLabel(this);
+    Label1 = new PathLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    // A path is shown as it is, never read as markup.
-    Label1->setTextFormat(Qt::PlainText);
-    Label1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     placeInTwips(Label1, 960, 420, 6135, 255);
 
     Command1 = makeButton(this, "Command1", QStringLiteral("読込"));
@@ -118,6 +117,11 @@ void MainWindow::buildControls() {
     Text2->setFont(controlFont);
     placeInTwips(Text2, 840, 3600, 7095, 270);
 
+    // Under the answer box, in the room left of the buttons: shown only while
+    // the answer holds full-width letters or digits.
+    auto* fullWidth = new FullWidthHint(Text2, Frame1);
+    placeInTwips(fullWidth, 840, 3900, 4900, 255);
+
     Command2 = makeButton(Frame1, "Command2", QStringLiteral("問題の追加"));
     Command2->setFont(controlFont);
     placeInTwips(Command2, 5880, 3960, 2055, 375);
@@ -147,8 +151,8 @@ void MainWindow::buildControls() {
     Command1->setFocus();
 
     // Every command goes through the one gate: none starts while another is under way.
-    auto command = [this](QPushButton* button, std::function<void()> action) {
-        connect(button, &QPushButton::clicked, this, [action = std::move(action)] { runCommand(action); });
+    auto command = [](QPushButton* button, std::function<void()> action) {
+        connectCommand(button, std::move(action));
     };
     command(Command1, [this] { chooseFile(); });
     command(Command2, [this] { addEntry(); });
@@ -218,6 +222,7 @@ void MainWindow::encode() {
                              MessageStyle::OkOnly);
         return;
     }
+    if (!acceptUnrepresentableCharacters(entries)) return;
     // The label holds only texts that name a path exactly (see takeChosenFile);
     // the path is taken here, since the work runs off this thread.
     const auto chosen = pathFromQString(Label1->text());
@@ -236,6 +241,33 @@ void MainWindow::encode() {
         });
 }
 
+bool MainWindow::acceptUnrepresentableCharacters(const std::vector<QuestionEntry>& entries) {
+    std::u16string typed;
+    for (const QuestionEntry& entry : entries) typed += entry.question + entry.answer;
+    const std::vector<std::u16string> missing = cp932::unrepresentableCharacters(typed);
+    if (missing.empty()) return true;
+    // Every such character becomes the same "?", so one emoji in an answer
+    // opens the file for any other: the user hears of it before anything is written.
+    constexpr std::size_t kShown = 20;
+    QStringList shown;
+    for (std::size_t i = 0; i < missing.size() && i < kShown; ++i)
+        shown << QString::fromStdU16String(missing[i]);
+    QString list = shown.join(QStringLiteral("　"));
+    if (missing.size() > kShown)
+        list +=
+            QStringLiteral("　ほか ") + QString::number(missing.size() - kShown) + QStringLiteral(" 文字");
+    ChoiceQuestion question;
+    question.text = QStringLiteral("次の文字は問題ファイルと鍵に書けないため、どれも「?」になります：\n\n") +
+                    list +
+                    QStringLiteral(
+                        "\n\n解答にこれらの文字があると、その代わりにほかの書けない文字を入力しても"
+                        "復元できてしまいます。このまま暗証化しますか？");
+    question.buttons = {QStringLiteral("このまま暗証化する"), QStringLiteral("キャンセル")};
+    question.safeAnswer = 1;
+    question.accessKeys = QStringLiteral("EC");
+    return dialogs_.AskChoice(this, question) == 0;
+}
+
 void MainWindow::obliterate() { runObliterationCommand(this, dialogs_); }
 
 void MainWindow::openChildWindow(const ChildWindowFactory& factory) {
@@ -248,18 +280,20 @@ void MainWindow::openChildWindow(const ChildWindowFactory& factory) {
 
 ChildWindow* MainWindow::openRestoreWindow() {
     ChildWindow* opened = nullptr;
-    runCommand([this, &opened] {
-        if (child_) return;
-        openChildWindow(factories_.restore);
-        opened = child_;
-    });
+    runCommand([this, &opened] { opened = openRestoreWindowInCommand(); });
     return opened;
+}
+
+ChildWindow* MainWindow::openRestoreWindowInCommand() {
+    if (child_) return nullptr;
+    openChildWindow(factories_.restore);
+    return child_;
 }
 
 void MainWindow::quitWhenRunsEnd() {
     // A run stops where it may (an obliteration ends first); the windows
     // close after it, and the program ends with the last of them.
-    if (closeWhenRunEnds({child_.data(), this})) return;
+    if (closeWhenRunEnds({child_.data(), this}, StopCause::ProgramQuits)) return;
     QCoreApplication::quit();
 }
 

@@ -3,11 +3,13 @@
 // The main window "暗証問題": the file to encode, the question list, the
 // encoding run, and the commands that open the other windows.
 
+#include "core/files/question_file.hpp"
 #include "ui/widgets/child_window.hpp"
 
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 class QGroupBox;
 class QLabel;
@@ -48,6 +50,9 @@ public:
     // Opens the restore window as "ファイルの復元" does; null when another
     // window is open.
     ChildWindow* openRestoreWindow();
+    // The same two inside a command already under way (a drop's, the start-up file's).
+    void takeFile(const QString& path);
+    ChildWindow* openRestoreWindowInCommand();
     // The session ends (SIGTERM, the session manager): a run stops where it
     // may, then the windows close and the program ends.
     void quitWhenRunsEnd();
@@ -59,11 +64,13 @@ private:
     void buildControls();
     // Drops and screen-reader names (main_window_desktop.cpp).
     void setUpDesktopIntegration();
-    void chooseFile();  // Command1
-    void takeFile(const QString& path);
+    void chooseFile();                                        // Command1
     void addEntry();                                          // Command2
     void deleteEntry();                                       // Command3
     void encode();                                            // Command4
+    // Asks before encoding characters that the question file and the key
+    // cannot hold; true to go on.
+    bool acceptUnrepresentableCharacters(const std::vector<QuestionEntry>& entries);
     void openChildWindow(const ChildWindowFactory& factory);  // Command5, Command6
     void obliterate();                                        // Command7
 

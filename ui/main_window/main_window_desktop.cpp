@@ -17,8 +17,12 @@ void MainWindow::setUpDesktopIntegration() {
     Label2->setBuddy(Text1);
     Label3->setBuddy(Text2);
     List1->setAccessibleName(QStringLiteral("問題の一覧"));
+    // The path field is named after its caption, also before a file is
+    // chosen; the path itself is its description (the tool tip).
+    Label1->setAccessibleName(QStringLiteral("暗証化するファイル"));
 
-    acceptFileDrops(this, DroppedFileKind::AnyFile, [this](const QString& path) { takeChosenFile(path); });
+    acceptFileDrops(this, dialogs_, DroppedFileKind::AnyFile,
+                    [this](const QString& path) { takeFile(path); });
 }
 
 }  // namespace anshou

@@ -71,7 +71,7 @@ ReplaceAnswer askReplace(DialogService& dialogs, QWidget* parent, const Standing
     question.buttons = {QStringLiteral("置き換える"), QStringLiteral("別の名前で復元"),
                         QStringLiteral("キャンセル")};
     question.safeAnswer = 2;
-    question.critical = true;
+    question.accessKeys = QStringLiteral("RNC");
     switch (dialogs.AskChoice(parent, question)) {
         case 0:
             return ReplaceAnswer::Replace;
@@ -88,6 +88,7 @@ MismatchAnswer askShapeMismatch(DialogService& dialogs, QWidget* parent, const Q
     question.text = shapeMismatchText(targetPath);
     question.buttons = {QStringLiteral("解答を見直す"), QStringLiteral("このまま復元する")};
     question.safeAnswer = 0;
+    question.accessKeys = QStringLiteral("RA");
     return dialogs.AskChoice(parent, question) == 1 ? MismatchAnswer::RestoreAnyway
                                                     : MismatchAnswer::ReviewAnswers;
 }

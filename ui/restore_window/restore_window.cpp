@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "ui/restore_window/restore_window.hpp"
+#include "ui/restore_window/installed_manual.hpp"
 
 #include "core/cipher/answer_key.hpp"
 #include "ui/dialogs/dialog_service.hpp"
@@ -113,10 +114,10 @@ RestoreWindow::RestoreWindow(DialogService& dialogs, QWidget* parent)
     Command1->setFocus();
 
     // Every command goes through the one gate: none starts while another is under way.
-    connect(Command1, &QPushButton::clicked, this, [this] { runCommand([this] { Command1_Click(); }); });
-    connect(Command2, &QPushButton::clicked, this, [this] { runCommand([this] { Command2_Click(); }); });
-    connect(Command4, &QPushButton::clicked, this, [this] { runCommand([this] { Command4_Click(); }); });
-    connect(Command3, &QPushButton::clicked, this, [this] { runCommand([this] { Command3_Click(); }); });
+    connectCommand(Command1, [this] { Command1_Click(); });
+    connectCommand(Command2, [this] { Command2_Click(); });
+    connectCommand(Command4, [this] { Command4_Click(); });
+    connectCommand(Command3, [this] { Command3_Click(); });
 
     setUpDesktopIntegration();
     Form_Load();
@@ -189,8 +190,8 @@ void RestoreWindow::warnOfInterruptedEncoding(const std::vector<std::filesystem:
     QString text =
         QStringLiteral("問題ファイル「") + QuestionFilePath +
         QStringLiteral("」のそばに、途中で終わった暗証化のファイルが残っています。") + u'\n' +
-        QStringLiteral(
-            "問題ファイルと暗証化ファイルの組が合っていないおそれがあります（直し方は README の「失敗したとき」にあります）：");
+        QStringLiteral("問題ファイルと暗証化ファイルの組が合っていないおそれがあります（直し方は ") +
+        pathToQString(kInstalledManualJa) + QStringLiteral(" の「失敗したとき」にあります）：");
     for (const auto& path : left) text += u'\n' + pathToQString(path);
     dialogs_.ShowMessage(this, text, MessageStyle::OkOnly);
 }
@@ -293,7 +294,7 @@ void RestoreWindow::checkBeforeRestoring(const std::shared_ptr<RestorePlan>& pla
 }
 
 void RestoreWindow::askToReplace(const std::shared_ptr<RestorePlan>& plan) {
-    const bool mismatch = plan->shape == ShapeVerdict::Mismatch;
+    const bool mismatch = plan->shape.verdict == ShapeVerdict::Mismatch;
     // Wrong answers still give a file, so nothing at the target is replaced
     // unasked. Only the entry seen here may be replaced: if another takes its
     // place while the question is up, the run refuses (see RestoreFile).

@@ -37,6 +37,8 @@ public:
     // "問題ファイル読込" does, with the same rules and messages (nothing
     // while another command is under way).
     void loadQuestionFile(const QString& chosen);
+    // The same inside a command already under way (a drop's, the start-up file's).
+    void readQuestionFile(const QString& chosen);
 
 private:
     // What the steps of a restoration hand on to each other.
@@ -47,14 +49,13 @@ private:
         // Looked at before anything is asked: whether the start of the
         // restored bytes has the shape the target's name promises, the
         // encoded file's size, and the entry at the target as the user sees it.
-        ShapeVerdict shape = ShapeVerdict::NotChecked;
+        ShapeJudgement shape;
         qint64 encodedSize = 0;
         StandingFile standing;
         // Restore under a free name beside the target instead of over it.
         bool beside = false;
     };
 
-    void readQuestionFile(const QString& chosen);
     void checkBeforeRestoring(const std::shared_ptr<RestorePlan>& plan,
                               const std::filesystem::path& questionFile);
     void askToReplace(const std::shared_ptr<RestorePlan>& plan);

@@ -3,18 +3,30 @@
 // manager, names for screen readers, and the path of the held question file.
 
 #include "ui/desktop/file_drop.hpp"
+#include "ui/layout/twips.hpp"
+#include "ui/widgets/full_width_hint.hpp"
 #include "ui/widgets/path_tool_tip.hpp"
 #include "ui/restore_window/restore_window.hpp"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace anshou {
 
 void RestoreWindow::setUpDesktopIntegration() {
     Text1->setAccessibleName(QStringLiteral("解答"));
-    acceptFileDrops(this, DroppedFileKind::QuestionFile,
-                    [this](const QString& path) { loadQuestionFile(path); });
+    // Enter in the answer box confirms the answer, as 確定 does. An input
+    // method's Enter that ends a conversion commits the text instead and
+    // reaches the box as no key press, so it never confirms.
+    connect(Text1, &QLineEdit::returnPressed, this, [this] {
+        if (Command2->isEnabled()) Command2->click();
+    });
+    // In the room between the answer box and the buttons.
+    auto* fullWidth = new FullWidthHint(Text1, this);
+    placeInTwips(fullWidth, 120, 2190, 5535, 210);
+    acceptFileDrops(this, dialogs_, DroppedFileKind::QuestionFile,
+                    [this](const QString& path) { readQuestionFile(path); });
 }
 
 void RestoreWindow::describeAnswerBox() {

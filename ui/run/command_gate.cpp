@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "ui/run/command_gate.hpp"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QWidget>
+
 namespace anshou {
 
 namespace {
@@ -16,6 +20,18 @@ void runCommand(const std::function<void()>& command) {
     if (commandUnderWay() || !command) return;
     const CommandHold hold;
     command();
+}
+
+bool takesInput(const QWidget* window) {
+    if (!window || !window->isEnabled()) return false;
+    const QWidget* modal = QApplication::activeModalWidget();
+    return !modal || modal == window->window() || modal->isAncestorOf(window);
+}
+
+void connectCommand(QAbstractButton* button, std::function<void()> command) {
+    QObject::connect(button, &QAbstractButton::clicked, button, [button, command = std::move(command)] {
+        if (takesInput(button)) runCommand(command);
+    });
 }
 
 CommandHold::CommandHold() { ++holds; }

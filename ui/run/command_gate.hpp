@@ -9,12 +9,24 @@
 
 #include <functional>
 
+class QAbstractButton;
+class QWidget;
+
 namespace anshou {
 
 bool commandUnderWay();
 
 // Runs command now unless another is under way; then it is dropped.
 void runCommand(const std::function<void()>& command);
+
+// Whether window takes input now: enabled, and not blocked by a modal window.
+bool takesInput(const QWidget* window);
+
+// Makes the button's click run command through the gate, and only while the
+// button's window takes input when the click lands: an accessibility press is
+// an animated click that lands 100 ms later, by when another command may have
+// disabled the window or opened a modal window over it.
+void connectCommand(QAbstractButton* button, std::function<void()> command);
 
 class CommandHold {
 public:

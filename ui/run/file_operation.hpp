@@ -10,9 +10,11 @@
 // as the Japanese message naming the file and the reason, shown once the
 // caption is back to normal. A close request during a run stops it where it
 // can be stopped, else waits for it, and closes the window after; `then` is
-// not called then.
+// not called then. A thread the system cannot give is a failure like any
+// other: its message is shown and the next command may run.
 
 #include "ui/run/command_gate.hpp"
+#include "ui/run/run_environment.hpp"
 #include "core/disk/run_control.hpp"
 
 #include <QPointer>
@@ -53,7 +55,7 @@ struct RunRequest {
 };
 
 void startFileOperation(QWidget* window, DialogService& dialogs, const RunRequest& request, FileWork work,
-                        RunContinuation then);
+                        RunContinuation then, RunEnvironment& environment = programRuns());
 
 // Short work that neither reports nor stops.
 void startFileOperation(QWidget* window, DialogService& dialogs, std::function<void()> work,
@@ -62,17 +64,10 @@ void startFileOperation(QWidget* window, DialogService& dialogs, std::function<v
 // The run under way, if any: the main window's close and the program's quit
 // hand it the windows to close once it has ended (stopping it where it can
 // stop). False when no run is under way.
-bool closeWhenRunEnds(const std::vector<QPointer<QWidget>>& windows);
+bool closeWhenRunEnds(const std::vector<QPointer<QWidget>>& windows,
+                      StopCause cause = StopCause::WindowClosed, RunEnvironment& environment = programRuns());
 
-// The moments a run acts on, for tests that drive the clock themselves.
-struct RunTiming {
-    std::chrono::milliseconds dialogDelay{500};     // a shorter run shows no dialog
-    std::chrono::milliseconds timeLeftAfter{3000};  // the estimate needs a few seconds
-    std::chrono::milliseconds stallAfter{5000};     // a stop not taken by then: the device hangs
-    std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
-    // Leaves the program at once: a thread stuck in the kernel cannot be joined.
-    std::function<void()> leave;
-};
+// The program's run moments (programRuns().timing), for tests that drive the clock.
 RunTiming& runTiming();
 
 }  // namespace anshou

@@ -2,6 +2,8 @@
 #include "ui/run/run_progress_dialog.hpp"
 
 #include <QCloseEvent>
+#include <QLabel>
+#include <QStyle>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
@@ -15,12 +17,9 @@ namespace {
 // Steps of the bar: fine enough for a smooth bar on a file of many GiB.
 constexpr int kSteps = 1000;
 
-QString sizeText(std::uint64_t bytes) {
-    // The units the file dialog shows sizes in.
-    return QLocale().formattedDataSize(static_cast<qint64>(bytes));
-}
-
 }  // namespace
+
+QString runSizeText(std::uint64_t bytes) { return QLocale().formattedDataSize(static_cast<qint64>(bytes)); }
 
 RunProgressDialog::RunProgressDialog(QWidget* window, const QString& title, const QString& text,
                                      const QString& fileName, bool cancellable)
@@ -93,7 +92,7 @@ void RunProgressDialog::setProgress(std::uint64_t done, std::uint64_t total, boo
     const auto steps = total == 0 ? 0 : static_cast<int>(std::min(done, total) * kSteps / total);
     if (bar_->value() != steps) bar_->setValue(steps);
     QString figures;
-    if (total > 0) figures = sizeText(done) + QStringLiteral(" / ") + sizeText(total);
+    if (total > 0) figures = runSizeText(done) + QStringLiteral(" / ") + runSizeText(total);
     if (!flushing && !timeLeft.isEmpty()) figures += QStringLiteral("　") + timeLeft;
     figures_ = figures;
     showLabel(flushing ? QStringLiteral("ディスクに書き込んでいます・・・") : text_);
@@ -119,6 +118,46 @@ void RunProgressDialog::reject() {
 void RunProgressDialog::closeEvent(QCloseEvent* event) {
     event->ignore();
     askToStop();
+}
+
+RunProgressDialog::Margins RunProgressDialog::margins() const {
+    const QStyle* look = style();
+    return {look->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, this),
+            look->pixelMetric(QStyle::PM_LayoutTopMargin, nullptr, this),
+            look->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, this),
+            look->pixelMetric(QStyle::PM_LayoutBottomMargin, nullptr, this),
+            look->pixelMetric(QStyle::PM_LayoutVerticalSpacing, nullptr, this)};
+}
+
+QWidget* RunProgressDialog::label() const { return findChild<QLabel*>(); }
+
+QWidget* RunProgressDialog::button() const { return findChild<QPushButton*>(QStringLiteral("CancelButton")); }
+
+QSize RunProgressDialog::sizeHint() const {
+    const Margins m = margins();
+    const QSize text = label() ? label()->sizeHint() : QSize();
+    const QSize cancel = button() ? button()->sizeHint() : QSize();
+    const int height = m.top + text.height() + m.spacing + bar_->sizeHint().height() +
+                       (button() ? m.spacing + cancel.height() : 0) + m.bottom;
+    return QSize(
+        std::max({minimumWidth(), text.width() + m.left + m.right, cancel.width() + m.left + m.right}),
+        height);
+}
+
+void RunProgressDialog::resizeEvent(QResizeEvent*) {
+    // Laid out here, not by QProgressDialog: the text gets what the bar and
+    // the button leave, below the top margin.
+    const Margins m = margins();
+    const int width = this->width() - m.left - m.right;
+    const int barHeight = bar_->sizeHint().height();
+    const QSize cancel = button() ? button()->sizeHint() : QSize();
+    const int below = m.spacing + barHeight + (button() ? m.spacing + cancel.height() : 0) + m.bottom;
+    const int textHeight = std::max(0, height() - m.top - below);
+    if (label()) label()->setGeometry(m.left, m.top, width, textHeight);
+    bar_->setGeometry(m.left, m.top + textHeight + m.spacing, width, barHeight);
+    if (button())
+        button()->setGeometry(this->width() - m.right - cancel.width(), height() - m.bottom - cancel.height(),
+                              cancel.width(), cancel.height());
 }
 
 }  // namespace anshou

@@ -15,6 +15,9 @@ class QProgressBar;
 
 namespace anshou {
 
+// A size in the units the file dialog shows sizes in.
+QString runSizeText(std::uint64_t bytes);
+
 class RunProgressDialog : public QProgressDialog {
     Q_OBJECT
 public:
@@ -28,6 +31,10 @@ public:
     // button cannot be pressed again.
     void showStopping();
     bool cancellable() const { return cancellable_; }
+    // Tall enough for every line of the text, the bar and the button, each
+    // with the style's margins (Qt's own layout puts the text on the top
+    // edge and the button on the bottom one).
+    QSize sizeHint() const override;
 
 signals:
     void stopRequested();
@@ -35,10 +42,17 @@ signals:
 protected:
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void askToStop();
     void showLabel(const QString& phase);
+    struct Margins {
+        int left, top, right, bottom, spacing;
+    };
+    Margins margins() const;
+    QWidget* label() const;
+    QWidget* button() const;
 
     QProgressBar* bar_;
     QString text_;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <string>
 
 namespace anshou {
@@ -74,6 +76,19 @@ struct DecodeCase {
 void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 class Cp932Decode : public ::testing::TestWithParam<DecodeCase> {};
+
+// What encode would turn into '?': each such character once, in order, a
+// pair as one; what the best-fit table maps to a look-alike is held.
+TEST(Cp932Unrepresentable, NamesEachCharacterThatBecomesAQuestionMark) {
+    using List = std::vector<std::u16string>;
+    EXPECT_EQ(cp932::unrepresentableCharacters(u"ねこ?Café〜ｶﾅ"), List{});
+    EXPECT_EQ(cp932::unrepresentableCharacters(u"😺ねこ😺감사"), (List{u"😺", u"감", u"사"}));
+    EXPECT_EQ(cp932::unrepresentableCharacters(u"a\xD800"
+                                               u"b"),
+              List{u"\xD800"});
+    for (const auto& character : cp932::unrepresentableCharacters(u"😺감€"))
+        EXPECT_NE(cp932::encode(character).find_first_not_of('?'), 0u) << "held but named";
+}
 
 TEST_P(Cp932Decode, FollowsTheWindowsRules) { EXPECT_EQ(cp932::decode(GetParam().bytes), GetParam().text); }
 

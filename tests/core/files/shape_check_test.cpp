@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: MIT
-// The restoration's shape check on its own: the text rules, the judgement
-// against a name's shape, and that it reads no more than its first block.
+// The restoration's shape check on its own: the text rules, the choice of
+// the kind a file is judged as (by its name and by its bytes), and that it
+// reads no more than its prefix and a bounded few bytes beyond.
 
 #include "core/files/shape_check.hpp"
 
 #include "core/cipher/cp932.hpp"
-#include "tests/support/temp_dir.hpp"
 #include "core/cipher/transform.hpp"
+#include "core/files/restored_preview.hpp"
+#include "core/shapes/text.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <ostream>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -26,117 +31,237 @@ extern "C" ssize_t __wrap_read(int fd, void* data, size_t count) {
 }
 
 namespace anshou {
+
+void PrintTo(const ShapeJudgement& judged, std::ostream* out) {
+    *out << "{verdict " << static_cast<int>(judged.verdict) << ", certain " << judged.certain << ", "
+         << judged.shownType.size() << " units of shown type}";
+}
+
 namespace {
 
 using namespace std::string_literals;
+using shapes::DecodedFile;
+using shapes::Fit;
+using shapes::Format;
 
 std::span<const std::uint8_t> bytesOf(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-TEST(ReadsAsTextTest, EncodingsAndControlBytes) {
-    const std::string utf8 = "旅行の記録\r\n\t合計 12,800 円\f";
-    std::string utf16le("\xFF\xFE", 2);
-    for (char16_t unit : std::u16string(u"旅行\r\n")) utf16le += {char(unit & 0xFF), char(unit >> 8)};
-    std::string utf16be("\xFE\xFF", 2);
-    for (char16_t unit : std::u16string(u"旅行\r\n")) utf16be += {char(unit >> 8), char(unit & 0xFF)};
-    const std::pair<std::string, bool> cases[] = {
-        {"plain ASCII, tab\tand form feed\f", true},
-        {utf8, true},
-        {"\xEF\xBB\xBF" + utf8, true},                    // with its byte order mark
-        {cp932::encode(u"旅行の記録\r\nｶﾀｶﾅ 〜"), true},  // code page 932, half-width kana too
-        {utf16le, true},
-        {utf16be, true},
-        {utf8.substr(0, 4), true},                    // 旅 whole, 行 cut after its first byte
-        {cp932::encode(u"旅行").substr(0, 3), true},  // a lead byte cut from its trail
-        {std::string("text\0more", 9), false},        // NUL
-        {"bell \x07", false},
-        {"escape \x1B[0m", false},
-        {"delete \x7F", false},
-        {"\xC2\x85 next line", false},         // a C1 control in UTF-8
-        {"\xE6\x20 ", false},                  // cut, but not at the end
-        {"\xE0\x80\x80", false},               // overlong
-        {"\xED\xA0\x80", false},               // a surrogate in UTF-8
-        {"\x81\x20 no trail", false},          // code page 932 lead with no trail
-        {"\xFF\xFE\x00\xD8\x41\x00"s, false},  // UTF-16: a high surrogate alone
-        {"\xFF\xFE\x07\x00"s, false},          // UTF-16: a control unit
-        {"\xFF\xFE\x3D\xD8"s, true},           // UTF-16: a surrogate pair cut at the end
-    };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(ReadsAsText(bytesOf(text)), expected) << text;
+std::string utf16(std::u16string_view text, bool bigEndian) {
+    std::string out;
+    for (const char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        out += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return out;
 }
 
-// Shapes by extension; signature names fit bytes that start with "SIG".
-class FakeOracle final : public FileTypeOracle {
+TEST(ReadsAsTextTest, EncodingsPeopleUseAndWhatAWrongKeyMakes) {
+    const std::string utf8 = "旅行の記録\r\n\t合計 12,800 円\f";
+    const std::string euc = "\xC5\xEC\xB5\xFE\xA4\xCE\xB5\xAD\xCF\xBF\n";  // 東京の記録
+    const std::string jis = "\x1B$B5-O?\x1B(B memo\n";                    // 記録 in ISO-2022-JP
+    struct Case {
+        std::string bytes;
+        bool whole;
+        bool text;
+    } cases[] = {
+        {"plain ASCII, tab\tand form feed\f", true, true},
+        {utf8, true, true},
+        {"\xEF\xBB\xBF" + utf8, true, true},
+        {cp932::encode(u"旅行の記録\r\nｶﾀｶﾅ 〜"), true, true},
+        {euc, true, true},
+        {jis, true, true},
+        {"Caf\xE9 cr\xE8me br\xFBl\xE9" "e\n", true, true},             // Latin-1
+        {"\xFF\xFE" + utf16(u"旅行\r\n", false), true, true},
+        {"\xFE\xFF" + utf16(u"旅行\r\n", true), true, true},
+        {utf16(u"旅行の記録\r\n", false), true, true},                   // UTF-16 without a mark
+        {utf16(u"旅行の記録\r\n", true), true, true},
+        {cp932::encode(u"旅行\r\n") + "\x1A", true, true},               // DOS end-of-file mark
+        {"end\x1A\x1A\0\0"s, true, true},                                // ... and its padding
+        {"\x1B[1;31merror\x1B[0m: 1 failed\n", true, true},              // terminal colours
+        {"before\0after"s, true, true},                                  // a NUL in the middle
+        {utf8.substr(0, 4), false, true},                                // 行 cut after its first byte
+        {cp932::encode(u"旅行").substr(0, 3), false, true},              // a lead byte cut from its trail
+        {utf8.substr(0, 4), true, false},                                // ... but the file ends there
+        {"bell \x07", true, false},
+        {"delete \x7F", true, false},
+        {"mark \x1A in the middle", true, false},
+        {"\xC2\x85 next line", true, false},                             // a C1 control in UTF-8
+        {"\xE0\x80\x80", true, false},                                   // overlong
+        {"\xED\xA0\x80", true, false},                                   // a surrogate in UTF-8
+        {"\xEF\xB7\x90 U+FDD0", true, false},                            // a noncharacter
+        {"\xE0\xBF\x9B U+0FDB", true, false},                            // unassigned
+        {"\x81\x20 no trail\x80", true, false},                          // code page 932 lead with no trail
+        {"\xF5\xA1\xA1\xA1\xFD\xFE", true, false},                       // EUC-JP row 85: no characters
+        {"\xFF\xFE\x00\xD8\x41\x00"s, true, false},                      // UTF-16: a high surrogate alone
+        {"\xFF\xFE\x07\x00"s, true, false},                              // UTF-16: a control unit
+        {"\xFF\xFE\x3D\xD8"s, false, true},                              // UTF-16: a pair cut at the end
+        {utf16(u"\uE080\uE080\r\n", false), true, false},               // private use without a mark
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shapes::ReadsAsText(bytesOf(c.bytes), c.whole), c.text) << c.bytes << (c.whole ? " (whole)" : "");
+}
+
+// A file in memory, counting what readAt gives.
+class MemoryFile final : public DecodedFile {
 public:
-    NameShape shapeOfName(const std::filesystem::path& name) const override {
-        ++asked;
-        static const std::map<std::string, NameShape> shapes = {
-            {".sig", NameShape::Signature}, {".txt", NameShape::Text}, {"", NameShape::Text}};
-        const auto found = shapes.find(name.extension().string());
-        return found == shapes.end() ? NameShape::Unknown : found->second;
+    explicit MemoryFile(std::string bytes) : bytes_(std::move(bytes)) {}
+    std::uint64_t size() const override { return bytes_.size(); }
+    std::span<const std::uint8_t> prefix() const override { return bytesOf(bytes_); }
+    std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        const std::size_t n = offset < bytes_.size() ? std::min(out.size(), bytes_.size() - offset) : 0;
+        std::memcpy(out.data(), bytes_.data() + offset, n);
+        return n;
     }
-    bool startFitsName(std::span<const std::uint8_t> start, const std::filesystem::path&) const override {
-        return start.size() >= 3 && start[0] == 'S' && start[1] == 'I' && start[2] == 'G';
-    }
-    mutable int asked = 0;
+
+private:
+    std::string bytes_;
 };
 
-TEST(JudgeShapeTest, EachShapeOfName) {
-    const FakeOracle oracle;
-    const std::string text = "旅行の記録\n";
-    const std::string binary("SIG\0\x01\x02", 6);
-    const std::string noise("\x13\x9A\0\xF0", 4);
-    struct Case {
-        const char* name;
-        const std::string& bytes;
-        ShapeVerdict verdict;
-    } cases[] = {
-        {"/d/a.sig", binary, ShapeVerdict::Fits},
-        {"/d/a.sig", noise, ShapeVerdict::Mismatch},
-        {"/d/a.sig", text, ShapeVerdict::Mismatch},
-        {"/d/a.txt", text, ShapeVerdict::Fits},
-        {"/d/a.txt", noise, ShapeVerdict::Mismatch},
-        {"/d/a.bin", noise, ShapeVerdict::NotChecked},
-        // No extension: never judged, whatever the desktop says of the name.
-        {"/d/README", noise, ShapeVerdict::NotChecked},
-    };
-    for (const Case& c : cases) EXPECT_EQ(JudgeShape(bytesOf(c.bytes), c.name, oracle), c.verdict) << c.name;
-    // No answer changes an empty file.
-    EXPECT_EQ(JudgeShape({}, "/d/a.sig", oracle), ShapeVerdict::NotChecked);
+// Two made-up kinds: "SIG" then a byte that must be the sum of the rest,
+// and "PIC" then anything ("?" says a variant it cannot tell).
+Fit sumFits(DecodedFile& file) {
+    const auto p = file.prefix();
+    if (p.size() < 4 || std::memcmp(p.data(), "SIG", 3) != 0) return Fit::DoesNotFit;
+    std::uint8_t sum = 0;
+    for (std::size_t i = 4; i < p.size(); ++i) sum = static_cast<std::uint8_t>(sum + p[i]);
+    return sum == p[3] ? Fit::Fits : Fit::DoesNotFit;
+}
+bool startsSig(std::span<const std::uint8_t> p) { return p.size() >= 3 && std::memcmp(p.data(), "SIG", 3) == 0; }
+bool startsPic(std::span<const std::uint8_t> p) { return p.size() >= 3 && std::memcmp(p.data(), "PIC", 3) == 0; }
+Fit picFits(DecodedFile& file) {
+    if (!startsPic(file.prefix())) return Fit::DoesNotFit;
+    return file.prefix().size() > 3 && file.prefix()[3] == '?' ? Fit::CannotTell : Fit::Fits;
+}
+const Format kSig{"SIG", {"application/x-sig", "application/x-sig-family"}, startsSig, sumFits};
+const Format kPic{"PIC", {"image/x-pic"}, startsPic, picFits};
+const Format kText{"テキスト", {"text/plain"}, [](std::span<const std::uint8_t>) { return false; },
+                   shapes::ValidateText};
+const Format* const kFormats[] = {&kSig, &kPic, &kText};
+
+// Types by extension; a kind of a type is written "type+kind".
+class FakeOracle final : public FileTypeOracle {
+public:
+    std::vector<std::string> typesOfName(const std::filesystem::path& name) const override {
+        static const std::map<std::string, std::vector<std::string>> types = {
+            {".sig", {"application/x-sig"}},
+            {".sigdoc", {"application/x-sig-family+doc"}},
+            {".pic", {"image/x-pic"}},
+            {".txt", {"text/plain"}},
+            {".ps", {"application/postscript"}},
+            {".bin", {"application/octet-stream"}},
+            {".mov", {"video/x-mov"}},
+            {".both", {"application/x-sig", "video/x-mov"}},
+        };
+        const auto found = types.find(name.extension().string());
+        return found == types.end() ? std::vector<std::string>{} : found->second;
+    }
+    std::string typeOfContent(std::span<const std::uint8_t> start) const override {
+        if (start.size() >= 3 && std::memcmp(start.data(), "MOV", 3) == 0) return "video/x-mov";
+        return {};
+    }
+    bool isKindOf(std::string_view type, std::string_view ancestor) const override {
+        if (type == ancestor) return true;
+        if (ancestor == "text/plain") return type == "application/postscript";
+        return type.starts_with(std::string(ancestor) + "+");
+    }
+};
+
+std::string sig(std::string body, bool broken = false) {
+    std::uint8_t sum = 0;
+    for (const char c : body) sum = static_cast<std::uint8_t>(sum + static_cast<std::uint8_t>(c));
+    return "SIG"s + static_cast<char>(broken ? sum + 1 : sum) + body;
 }
 
-TEST(CheckRestoredShapeTest, DecodesTheStartWithTheKeyAndReadsNoMoreThanOneBlock) {
+TEST(JudgeRestoredShapeTest, TheKindComesFromTheNameAndTheBytes) {
+    const FakeOracle types;
+    const std::string noise("\x13\x9A\x01\xF0\x07", 5);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        ShapeJudgement judged;
+    } cases[] = {
+        {"/d/a.sig", sig("body"), {ShapeVerdict::Fits, false, u"SIG"}},
+        {"/d/a.sig", sig("body", true), {ShapeVerdict::Mismatch, true, u"SIG"}},
+        {"/d/a.sig", noise, {ShapeVerdict::Mismatch, true, u"SIG"}},
+        {"/d/a.sigdoc", sig("body"), {ShapeVerdict::Fits, false, u"SIG"}},  // a kind built on SIG
+        {"/d/a.sig", "PIC data", {ShapeVerdict::Fits, false, u"PIC"}},      // a PIC named .sig
+        {"/d/a.sig", "PIC? data", {}},                                       // ... of a variant not known
+        {"/d/a.sig", "MOV data", {}},            // the bytes show a kind nothing here validates
+        {"/d/a.bin", sig("body"), {ShapeVerdict::Fits, false, u"SIG"}},     // names that tell nothing
+        {"/d/a.bin", sig("body", true), {ShapeVerdict::Mismatch, true, u"SIG"}},
+        {"/d/blob", sig("body", true), {ShapeVerdict::Mismatch, true, u"SIG"}},
+        {"/d/a.bin", noise, {}},
+        {"/d/a.mov", sig("body", true), {ShapeVerdict::Mismatch, true, u"SIG"}},
+        {"/d/a.mov", noise, {}},  // a kind with no validator
+        {"/d/a.both", noise, {}},  // a name that may mean a kind with no validator
+        {"/d/a.both", sig("body"), {ShapeVerdict::Fits, false, u"SIG"}},
+        {"/d/a.both", sig("body", true), {ShapeVerdict::Mismatch, true, u"SIG"}},  // its signature is there
+        {"/d/a.txt", "旅行の記録\n", {ShapeVerdict::Fits, false, u"テキスト"}},
+        {"/d/a.txt", noise, {ShapeVerdict::Mismatch, true, u"テキスト"}},
+        {"/d/a.txt", sig("\x01\x02"), {ShapeVerdict::Fits, false, u"SIG"}},  // not text: what it shows
+        {"/d/README", noise, {}},     // text is never judged without a name that says so
+        {"/d/a.ps", noise, {}},       // PostScript holds binary data
+        {"/d/a.sig", "", {}},         // no answer changes an empty file
+    };
+    for (const Case& c : cases) {
+        MemoryFile file(c.bytes);
+        EXPECT_EQ(JudgeRestoredShape(file, c.name, types, kFormats), c.judged) << c.name << " " << c.bytes << " judged as " << std::string(c.judged.shownType.begin(), c.judged.shownType.end());
+    }
+}
+
+struct Encoded {
     testing::TempDir folder;
+    std::filesystem::path path = folder.file("letter.txt.qu1");
+    std::string plain;
+};
+
+TEST(RestoredPreviewTest, DecodesThePrefixAndFewReadsElsewhereWithTheKeyAtTheirPhase) {
+    const AnswerKey key({0x8D, 0xB2, 0x93, 0xA1, '1', '9', '8', '5', 0x83});
+    Encoded encoded;
+    while (encoded.plain.size() < 4 * kShapePrefixBytes) encoded.plain += "旅行の記録、一日目。\n";
+    std::string bytes = encoded.plain;
+    transformBlock({reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()}, key, 0);
+    testing::writeBytes(encoded.path, bytes);
+
+    g_bytesRead = 0;
+    RestoredPreview preview(encoded.path, key);
+    EXPECT_EQ(preview.size(), encoded.plain.size());
+    ASSERT_EQ(preview.prefix().size(), kShapePrefixBytes);
+    EXPECT_EQ(std::memcmp(preview.prefix().data(), encoded.plain.data(), kShapePrefixBytes), 0);
+    EXPECT_LE(g_bytesRead, static_cast<long long>(kShapePrefixBytes));
+
+    std::vector<std::uint8_t> out(1000);
+    const std::uint64_t offset = 3 * kShapePrefixBytes + 7;  // not a multiple of the key's length
+    ASSERT_EQ(preview.readAt(offset, out), out.size());
+    EXPECT_EQ(std::memcmp(out.data(), encoded.plain.data() + offset, out.size()), 0);
+    // The end of the file gives what is there; the budget of extra bytes
+    // holds for all reads together.
+    EXPECT_EQ(preview.readAt(encoded.plain.size() - 10, out), 10u);
+    std::vector<std::uint8_t> large(2 * shapes::kExtraReadBytes);
+    EXPECT_EQ(preview.readAt(0, large), shapes::kExtraReadBytes - 1010);
+    EXPECT_EQ(preview.readAt(0, out), 0u);
+    EXPECT_EQ(preview.bytesRead(), kShapePrefixBytes + shapes::kExtraReadBytes);
+}
+
+TEST(CheckRestoredShapeTest, RightAndWrongKeysOverAFileLongerThanThePrefix) {
     const AnswerKey right({0x8D, 0xB2, 0x93, 0xA1, '1', '9', '8', '5', 0x83});
     const AnswerKey wrong({0x8D, 0xBB, 0x93, 0xA1, '1', '9', '8', '5', 0x83});
-    // A text file four blocks long, encoded: only its first block is read.
-    std::string content;
-    while (content.size() < 4 * kShapeCheckBytes) content += "旅行の記録、一日目。\n";
-    transformBlock({reinterpret_cast<std::uint8_t*>(content.data()), content.size()}, right, 0);
-    const auto encoded = folder.file("letter.txt.qu1");
-    testing::writeBytes(encoded, content);
-
-    const FakeOracle oracle;
-    g_bytesRead = 0;
-    EXPECT_EQ(CheckRestoredShape(encoded, folder.file("letter.txt"), right, oracle), ShapeVerdict::Fits);
-    EXPECT_LE(g_bytesRead, static_cast<long long>(kShapeCheckBytes));
-    EXPECT_GT(g_bytesRead, 0);
-    g_bytesRead = 0;
-    EXPECT_EQ(CheckRestoredShape(encoded, folder.file("letter.txt"), wrong, oracle), ShapeVerdict::Mismatch);
-    EXPECT_LE(g_bytesRead, static_cast<long long>(kShapeCheckBytes));
-
-    // A short file is read whole, and a name that tells nothing not at all.
-    testing::writeBytes(encoded, content.substr(0, 100));
-    EXPECT_EQ(CheckRestoredShape(encoded, folder.file("letter.txt"), right, oracle), ShapeVerdict::Fits);
-    g_bytesRead = 0;
-    EXPECT_EQ(CheckRestoredShape(encoded, folder.file("letter.bin"), wrong, oracle),
-              ShapeVerdict::NotChecked);
-    EXPECT_EQ(g_bytesRead, 0);
+    Encoded encoded;
+    while (encoded.plain.size() < 4 * kShapePrefixBytes) encoded.plain += "旅行の記録、一日目。\n";
+    transformBlock({reinterpret_cast<std::uint8_t*>(encoded.plain.data()), encoded.plain.size()}, right, 0);
+    testing::writeBytes(encoded.path, encoded.plain);
+    const FakeOracle types;
+    EXPECT_EQ(CheckRestoredShape(encoded.path, encoded.folder.file("letter.txt"), right, types).verdict,
+              ShapeVerdict::Fits);
+    const ShapeJudgement slipped = CheckRestoredShape(encoded.path, encoded.folder.file("letter.txt"), wrong, types);
+    EXPECT_EQ(slipped, (ShapeJudgement{ShapeVerdict::Mismatch, true, u"テキスト"}));
 }
 
 TEST(CheckRestoredShapeTest, AnUnreadableFileIsAFileError) {
-    const FakeOracle oracle;
-    EXPECT_THROW(CheckRestoredShape("/nonexistent/a.txt.qu1", "/nonexistent/a.txt", AnswerKey({1}), oracle),
+    const FakeOracle types;
+    EXPECT_THROW(CheckRestoredShape("/nonexistent/a.txt.qu1", "/nonexistent/a.txt", AnswerKey({1}), types),
                  FileError);
 }
 

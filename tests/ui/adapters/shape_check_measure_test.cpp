@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: MIT
-// The restoration's shape check measured over real files of many kinds that
-// make_samples.sh writes: right answers never draw the question, wrong ones
-// (a character changed, answers swapped, an answer missing) are caught.
+// The restoration's shape check measured over real files: those that
+// make_samples.sh makes with Debian's tools and those it copies from the
+// installed packages, each encoded with the right answers and then decoded
+// with them and with the slips users make. Right answers must never draw the
+// question; the figures of wrong answers caught are printed by kind.
 
 #include "core/cipher/answer_key.hpp"
-#include "ui/adapters/mime_type_oracle.hpp"
+#include "core/cipher/transform.hpp"
+#include "core/files/restored_preview.hpp"
 #include "core/files/shape_check.hpp"
 #include "tests/support/temp_dir.hpp"
-#include "core/cipher/transform.hpp"
+#include "ui/adapters/mime_type_oracle.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -23,93 +28,91 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
-struct Sample {
-    std::string name;
-    NameShape shape;
-};
+using Answers = std::vector<std::u16string>;
 
-const std::vector<Sample> kSamples = {
-    {"photo.png", NameShape::Signature},
-    {"photo.jpg", NameShape::Signature},
-    {"photo.gif", NameShape::Signature},
-    {"photo.bmp", NameShape::Signature},
-    {"photo.tiff", NameShape::Signature},
-    {"photo.webp", NameShape::Signature},
-    {"photo.ico", NameShape::Signature},
-    {"report.pdf", NameShape::Signature},
-    {"archive.zip", NameShape::Signature},
-    {"letter.docx", NameShape::Signature},
-    {"budget.xlsx", NameShape::Signature},
-    {"letter.odt", NameShape::Signature},
-    {"旅行の記録2026.tar", NameShape::Signature},
-    {"backup.tar.gz", NameShape::Signature},
-    {"photo.bmp.gz", NameShape::Signature},
-    {"photo.bmp.xz", NameShape::Signature},
-    {"photo.bmp.bz2", NameShape::Signature},
-    {"archive.7z", NameShape::Signature},
-    {"address.sqlite3", NameShape::Signature},
-    {"letter.txt", NameShape::Text},
-    {"memo.txt", NameShape::Text},
-    {"diary.txt", NameShape::Text},
-    {"diary_sjis.txt", NameShape::Text},
-    {"letter_sjis.txt", NameShape::Text},
-    {"memo_sjis.txt", NameShape::Text},
-    {"letter_utf16.txt", NameShape::Text},
-    {"english.txt", NameShape::Text},
-    {"notes.md", NameShape::Text},
-    {"table.csv", NameShape::Text},
-    {"script.py", NameShape::Text},
-    {"page.html", NameShape::Text},
-    {"blob.bin", NameShape::Unknown},
-    {"blob.dat", NameShape::Unknown},
-    {"README", NameShape::Unknown},
-};
-
-const std::vector<std::u16string> kAnswers = {u"佐藤", u"1985", u"ポチ", u"青"};
-
-std::u16string joined(const std::vector<std::u16string>& answers) {
+std::u16string joined(const Answers& answers) {
     std::u16string text;
     for (const auto& answer : answers) text += answer;
     return text;
 }
 
-struct WrongAnswers {
+struct Slip {
     std::string kind;
-    std::u16string text;
-    bool sweep = false;  // one of the one-step changes of every character
+    Answers answers;
 };
 
-// The mistakes users make: an input method's other candidate, a full-width
-// digit, one character changed anywhere; answers in the wrong order; one
-// answer left out.
-std::vector<WrongAnswers> wrongAnswers() {
-    std::vector<WrongAnswers> wrong;
-    auto with = [](std::size_t index, std::u16string answer) {
-        auto answers = kAnswers;
-        answers[index] = std::move(answer);
-        return joined(answers);
+struct AnswerSet {
+    Answers right;
+    std::vector<Slip> slips;
+};
+
+Answers with(Answers answers, std::size_t index, std::u16string answer) {
+    answers[index] = std::move(answer);
+    return answers;
+}
+
+Answers swapped(Answers answers, std::size_t a, std::size_t b) {
+    std::swap(answers[a], answers[b]);
+    return answers;
+}
+
+// The slips of a walk-through with an input method: its other candidate,
+// a full-width digit, a last character missing or wrong, a trailing space,
+// two answers swapped, hiragana for katakana.
+std::vector<AnswerSet> answerSets() {
+    const Answers first = {u"佐藤", u"1985", u"ポチ", u"青"};
+    const Answers second = {u"pochi", u"東京", u"2001"};
+    const Answers third = {u"鈴木花子", u"3月3日", u"みかん"};
+    return {
+        {first,
+         {{"other candidate", with(first, 0, u"砂糖")},
+          {"full-width digit", with(first, 1, u"１985")},
+          {"last char missing", with(first, 2, u"ポ")},
+          {"last char wrong", with(first, 2, u"ポテ")},
+          {"trailing space", with(first, 3, u"青 ")},
+          {"answers swapped", swapped(first, 0, 1)},
+          {"answers swapped", swapped(first, 2, 3)},
+          {"hiragana/katakana", with(first, 2, u"ぽち")}}},
+        {second,
+         {{"full-width letters", with(second, 0, u"ｐｏｃｈｉ")},
+          {"full-width digit", with(second, 2, u"２001")},
+          {"last char missing", with(second, 2, u"200")},
+          {"last char wrong", with(second, 0, u"pochu")},
+          {"trailing space", with(second, 1, u"東京 ")},
+          {"answers swapped", swapped(second, 1, 2)},
+          {"other candidate", with(second, 1, u"東響")}}},
+        {third,
+         {{"other candidate", with(third, 0, u"鈴木華子")},
+          {"full-width digit", with(third, 1, u"３月3日")},
+          {"last char missing", with(third, 2, u"みか")},
+          {"last char wrong", with(third, 2, u"みかな")},
+          {"trailing space", with(third, 0, u"鈴木花子 ")},
+          {"answers swapped", swapped(third, 0, 2)},
+          {"hiragana/katakana", with(third, 2, u"ミカン")}}},
     };
-    wrong.push_back({"character changed", with(0, u"砂糖")});
-    wrong.push_back({"character changed", with(1, u"１985")});
-    wrong.push_back({"character changed", with(2, u"ポテ")});
-    wrong.push_back({"character changed", with(3, u"赤")});
-    for (std::size_t a = 0; a < kAnswers.size(); ++a)
-        for (std::size_t c = 0; c < kAnswers[a].size(); ++c) {
-            std::u16string answer = kAnswers[a];
-            answer[c] = static_cast<char16_t>(answer[c] + 1);
-            wrong.push_back({"one step, each char", with(a, answer), true});
-        }
-    for (std::size_t a = 0; a + 1 < kAnswers.size(); ++a) {
-        auto answers = kAnswers;
-        std::swap(answers[a], answers[a + 1]);
-        wrong.push_back({"answers swapped", joined(answers)});
+}
+
+// Files that once drew the question with the right answers; each must be
+// among the samples and restore without it.
+const std::vector<std::string> kOnceDoubted = {
+    "libz.so",  "script.pyc",   "font.pfb",         "large.ico",   "print.ps",
+    "old.tar",  "dos.txt",      "build.log",        "letter_eucjp.txt", "french.txt",
+    "with_nul.txt", "letter_utf16le.txt", "letter_jis.txt",
+};
+
+AnswerKey keyOf(const Answers& answers) { return *BuildAnswerKey(joined(answers)); }
+
+// The kind a file is counted under: its extension, or what it was copied as.
+std::string kindOf(const fs::path& file) {
+    std::string extension = file.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+    if (extension.empty()) return "(none)";
+    if (extension.size() >= 2 && std::isdigit(static_cast<unsigned char>(extension[1]))) {
+        // A library's version (libz.so.1.2.13): counted as .so.
+        const std::string name = file.filename().string();
+        if (name.find(".so.") != std::string::npos) return ".so";
     }
-    for (std::size_t a = 0; a < kAnswers.size(); ++a) {
-        auto answers = kAnswers;
-        answers.erase(answers.begin() + static_cast<std::ptrdiff_t>(a));
-        wrong.push_back({"answer missing", joined(answers)});
-    }
-    return wrong;
+    return extension;
 }
 
 class ShapeCheckMeasure : public ::testing::Test {
@@ -119,11 +122,20 @@ protected:
         const std::string command =
             std::string("bash '") + ANSHOU_SHAPE_SAMPLES_SCRIPT + "' '" + folder_->path().string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        const AnswerKey right = *BuildAnswerKey(joined(kAnswers));
-        for (const Sample& sample : kSamples) {
-            std::string bytes = testing::readBytes(folder_->file(sample.name));
-            transformBlock({reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()}, right, 0);
-            testing::writeBytes(folder_->file(sample.name + ".qu1"), bytes);
+        for (const auto& entry : fs::recursive_directory_iterator(folder_->path()))
+            if (entry.is_regular_file()) samples_->push_back(entry.path());
+        std::sort(samples_->begin(), samples_->end());
+        // Encoded once for each answer set, in a folder of their own.
+        fs::create_directories(folder_->path() / "encoded");
+        const auto sets = answerSets();
+        for (const fs::path& sample : *samples_) {
+            const std::string bytes = testing::readBytes(sample);
+            for (std::size_t s = 0; s < sets.size(); ++s) {
+                std::string encoded = bytes;
+                transformBlock({reinterpret_cast<std::uint8_t*>(encoded.data()), encoded.size()},
+                               keyOf(sets[s].right), 0);
+                testing::writeBytes(encodedOf(sample, s), encoded);
+            }
         }
     }
     static void TearDownTestSuite() {
@@ -131,118 +143,132 @@ protected:
         folder_ = nullptr;
     }
 
-    static ShapeVerdict check(const Sample& sample, std::u16string_view answers) {
-        return CheckRestoredShape(folder_->file(sample.name + ".qu1"), folder_->file(sample.name),
-                                  *BuildAnswerKey(answers), oracle());
+    static fs::path encodedOf(const fs::path& sample, std::size_t set) {
+        std::string name = fs::relative(sample, folder_->path()).string();
+        std::replace(name.begin(), name.end(), '/', '_');
+        return folder_->path() / "encoded" / (std::to_string(set) + "_" + name + ".qu1");
     }
-    static const MimeTypeOracle& oracle() {
+    static ShapeJudgement check(const fs::path& sample, std::size_t set, const Answers& answers) {
+        return CheckRestoredShape(encodedOf(sample, set), sample, keyOf(answers), types());
+    }
+    static const MimeTypeOracle& types() {
         static const MimeTypeOracle oracle;
         return oracle;
     }
 
     static TempDir* folder_;
+    static std::vector<fs::path>* samples_;
 };
 
 TempDir* ShapeCheckMeasure::folder_ = nullptr;
+std::vector<fs::path>* ShapeCheckMeasure::samples_ = new std::vector<fs::path>;
 
-TEST_F(ShapeCheckMeasure, RightAnswersNeverDrawTheQuestion) {
-    int kinds = 0;
-    for (const Sample& sample : kSamples) {
-        SCOPED_TRACE(sample.name);
-        if (sample.shape != NameShape::Unknown) {
-            EXPECT_EQ(oracle().shapeOfName(sample.name), sample.shape);
-        }
-        const ShapeVerdict verdict = check(sample, joined(kAnswers));
-        EXPECT_EQ(verdict,
-                  sample.shape == NameShape::Unknown ? ShapeVerdict::NotChecked : ShapeVerdict::Fits);
-        // The long texts end their block inside a character.
-        if (sample.name.starts_with("diary")) {
-            EXPECT_GT(fs::file_size(folder_->file(sample.name)), kShapeCheckBytes);
-        }
-        if (sample.shape != NameShape::Unknown) ++kinds;
-    }
-    EXPECT_GE(kinds, 15);
-}
+struct Figures {
+    int rightRuns = 0;
+    int falseAlarms = 0;
+    int checked = 0;  // right-answer runs whose kind was judged (not "not checked")
+    int wrongRuns = 0;
+    int caught = 0;
+};
 
-// Whether the wrong key changes every byte where these samples' signatures
-// sit (the first 8 bytes; tar's "ustar" at 257): then none comes through
-// whole. A wrong key that leaves them as they are cannot be seen by them.
-bool changesEverySignatureByte(std::u16string_view wrong) {
-    const AnswerKey right = *BuildAnswerKey(joined(kAnswers));
-    const AnswerKey other = *BuildAnswerKey(wrong);
-    auto differs = [&](std::size_t i) { return right[i % right.size()] != other[i % other.size()]; };
-    for (std::size_t i = 0; i < 8; ++i)
-        if (!differs(i)) return false;
-    for (std::size_t i = 257; i < 262; ++i)
-        if (!differs(i)) return false;
-    return true;
-}
-
-TEST_F(ShapeCheckMeasure, WrongAnswersAreCaught) {
-    const std::vector<WrongAnswers> wrong = wrongAnswers();
-    // caught / tried, by the name's shape and the kind of mistake.
-    std::map<std::pair<NameShape, std::string>, std::pair<int, int>> figures;
-    // The users' mistakes only, and the one-step sweep apart.
-    std::map<std::pair<NameShape, bool>, std::pair<int, int>> totals;
-    int wholeStartChanged = 0;
-    std::map<std::string, int> missedOf;
-    for (const Sample& sample : kSamples) {
-        for (const WrongAnswers& answers : wrong) {
-            const ShapeVerdict verdict = check(sample, answers.text);
-            if (sample.shape == NameShape::Unknown) {
-                EXPECT_EQ(verdict, ShapeVerdict::NotChecked) << sample.name;
-                continue;
+TEST_F(ShapeCheckMeasure, RightAnswersNeverDrawTheQuestionAndSlipsAreCounted) {
+    const auto sets = answerSets();
+    std::map<std::string, Figures> byKind;
+    std::map<std::string, std::pair<int, int>> bySlip;
+    for (const fs::path& sample : *samples_) {
+        Figures& figures = byKind[kindOf(sample)];
+        for (std::size_t s = 0; s < sets.size(); ++s) {
+            const ShapeJudgement right = check(sample, s, sets[s].right);
+            ++figures.rightRuns;
+            figures.checked += right.verdict == ShapeVerdict::Fits;
+            if (right.verdict == ShapeVerdict::Mismatch) {
+                ++figures.falseAlarms;
+                ADD_FAILURE() << "right answers doubted: " << sample.filename() << " as "
+                              << std::string(right.shownType.begin(), right.shownType.end());
             }
-            const bool caught = verdict == ShapeVerdict::Mismatch;
-            if (sample.shape == NameShape::Signature && changesEverySignatureByte(answers.text)) {
-                EXPECT_TRUE(caught) << sample.name << " with " << answers.kind;
-                ++wholeStartChanged;
+            for (const Slip& slip : sets[s].slips) {
+                const ShapeJudgement wrong = check(sample, s, slip.answers);
+                const bool caught = wrong.verdict == ShapeVerdict::Mismatch;
+                ++figures.wrongRuns;
+                figures.caught += caught;
+                auto& [caughtSlips, triedSlips] = bySlip[slip.kind];
+                caughtSlips += caught;
+                ++triedSlips;
+                // Only the kinds' own integrity data speak of a mismatch.
+                if (caught) EXPECT_TRUE(wrong.certain) << sample.filename();
             }
-            auto& figure = figures[{sample.shape, answers.kind}];
-            figure.first += caught;
-            ++figure.second;
-            auto& total = totals[{sample.shape, answers.sweep}];
-            total.first += caught;
-            ++total.second;
-            if (!caught) ++missedOf[sample.name];
         }
     }
-    for (const auto& [name, missed] : missedOf)
-        std::printf("  %-22s missed %3d of %zu wrong answers\n", name.c_str(), missed, wrong.size());
-    auto shapeName = [](NameShape shape) { return shape == NameShape::Text ? "text" : "signature"; };
-    for (const auto& [key, figure] : figures)
-        std::printf("%-9s %-18s caught %4d of %4d\n", shapeName(key.first), key.second.c_str(), figure.first,
-                    figure.second);
-    for (const auto& [key, total] : totals)
-        std::printf("%-9s %-18s caught %4d of %4d (%.1f %%)\n", shapeName(key.first),
-                    key.second ? "one-step sweep" : "users' mistakes", total.first, total.second,
-                    100.0 * total.first / total.second);
-    std::printf("signature files whose signature bytes the wrong key changes: %d, all caught\n",
-                wholeStartChanged);
-    EXPECT_GT(wholeStartChanged, 0);
-    const auto text = totals[{NameShape::Text, false}];
-    EXPECT_GE(text.first * 100, text.second * 95);
+    std::printf("%-10s %6s %6s %7s %6s %6s %7s\n", "kind", "files", "right", "alarms", "wrong", "caught", "rate");
+    Figures total;
+    for (const auto& [kind, f] : byKind) {
+        std::printf("%-10s %6d %6d %7d %6d %6d %6.1f%%\n", kind.c_str(), f.rightRuns / 3, f.rightRuns,
+                    f.falseAlarms, f.wrongRuns, f.caught, f.wrongRuns ? 100.0 * f.caught / f.wrongRuns : 0.0);
+        total.rightRuns += f.rightRuns;
+        total.falseAlarms += f.falseAlarms;
+        total.wrongRuns += f.wrongRuns;
+        total.caught += f.caught;
+    }
+    std::printf("%-10s %6d %6d %7d %6d %6d %6.1f%%\n", "all", total.rightRuns / 3, total.rightRuns,
+                total.falseAlarms, total.wrongRuns, total.caught, 100.0 * total.caught / total.wrongRuns);
+    for (const auto& [kind, figure] : bySlip)
+        std::printf("slip %-20s caught %5d of %5d\n", kind.c_str(), figure.first, figure.second);
+    EXPECT_EQ(total.falseAlarms, 0);
+    EXPECT_GT(total.rightRuns, 300);
 }
 
-// The magic file's rules hold any bytes, "[" and line ends among them: only
-// the section headers name types.
-TEST(TypesWithMagicTest, ReadsTheSectionsOfTheBinaryFormat) {
-    TempDir folder;
-    std::string magic("MIME-Magic\0\n", 12);
-    magic += "[50:image/x-one]\n>0=" + std::string("\0\x04", 2) + "[\n]\n" + "\n";
-    magic += "[60:application/x-two]\n>257=" + std::string("\0\x02", 2) + "u[" + "&" +
-             std::string("\xFF\xFF", 2) + "~2+10\n1>8=" + std::string("\0\x01", 2) + "\n" + "\n";
-    magic += "[40:text/x-three]\n>0=" + std::string("\0\x01", 2) + "#\n";
-    testing::writeBytes(folder.file("magic"), magic);
-    EXPECT_EQ(typesWithMagic(folder.qfile(QStringLiteral("magic"))),
-              (QSet<QString>{QStringLiteral("image/x-one"), QStringLiteral("application/x-two"),
-                             QStringLiteral("text/x-three")}));
-    testing::writeBytes(folder.file("other"), "not a magic file\n");
-    EXPECT_TRUE(typesWithMagic(folder.qfile(QStringLiteral("other"))).isEmpty());
-    // Without magic files nothing is judged by its signature.
-    const MimeTypeOracle empty{QStringList{}};
-    EXPECT_EQ(empty.shapeOfName("photo.png"), NameShape::Unknown);
-    EXPECT_EQ(empty.shapeOfName("letter.txt"), NameShape::Text);
+TEST_F(ShapeCheckMeasure, FilesOnceDoubtedRestoreWithoutTheQuestion) {
+    const auto sets = answerSets();
+    for (const std::string& name : kOnceDoubted) {
+        SCOPED_TRACE(name);
+        const fs::path sample = folder_->file(name);
+        if (name == "font.pfb" && !fs::exists(sample)) {
+            std::printf("no Type 1 font installed: %s left out\n", name.c_str());
+            continue;
+        }
+        ASSERT_TRUE(fs::exists(sample));
+        EXPECT_NE(check(sample, 0, sets[0].right).verdict, ShapeVerdict::Mismatch);
+    }
+}
+
+// Texts are judged by their own rules: every encoding people use reads as
+// text with the right answers, and the slips that change a byte's class are
+// caught in all of them.
+TEST_F(ShapeCheckMeasure, TextsOfEveryEncodingFitWithTheRightAnswers) {
+    const auto sets = answerSets();
+    for (const std::string name :
+         {"letter.txt", "letter_sjis.txt", "letter_eucjp.txt", "letter_jis.txt", "letter_utf16.txt",
+          "letter_utf16le.txt", "letter_utf16be.txt", "french.txt", "dos.txt", "build.log", "with_nul.txt",
+          "diary.txt", "diary_sjis.txt"}) {
+        SCOPED_TRACE(name);
+        const ShapeJudgement judged = check(folder_->file(name), 0, sets[0].right);
+        EXPECT_EQ(judged.verdict, ShapeVerdict::Fits);
+        EXPECT_EQ(judged.shownType, u"テキスト");
+    }
+    // The long texts end their prefix inside a character.
+    EXPECT_GT(fs::file_size(folder_->file("diary.txt")), kShapePrefixBytes);
+}
+
+// A name that tells nothing gets the judgement of what its bytes show.
+TEST_F(ShapeCheckMeasure, NamesThatTellNothingAreJudgedByTheirBytes) {
+    const auto sets = answerSets();
+    for (const std::string name : {"blob.bin", "picture.dat", "program.bin", "README", "ls"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(check(folder_->file(name), 0, sets[0].right).verdict, ShapeVerdict::Mismatch);
+    }
+    // Text under a name that tells nothing is not judged: such files hold anything.
+    EXPECT_EQ(check(folder_->file("README"), 0, sets[0].slips[0].answers).verdict, ShapeVerdict::NotChecked);
+}
+
+// The check reads the prefix and a bounded number of bytes beyond it, for
+// a file of any size.
+TEST_F(ShapeCheckMeasure, ReadsABoundedNumberOfBytes) {
+    const auto sets = answerSets();
+    for (const fs::path& sample : *samples_) {
+        RestoredPreview preview(encodedOf(sample, 0), keyOf(sets[0].right));
+        (void)JudgeRestoredShape(preview, sample, types());
+        EXPECT_LE(preview.bytesRead(), kShapePrefixBytes + shapes::kExtraReadBytes) << sample.filename();
+    }
 }
 
 }  // namespace

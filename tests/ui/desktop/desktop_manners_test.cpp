@@ -178,7 +178,6 @@ private slots:
         QTest::newRow("web address") << "http";
         QTest::newRow("file on another host") << "host";
         QTest::newRow("folder") << "folder";
-        QTest::newRow("missing file") << "missing";
         QTest::newRow("name not held exactly") << "bytes";
         QTest::newRow("move only") << "move";
         QTest::newRow("another window open") << "child";
@@ -193,7 +192,6 @@ private slots:
         if (what == "http") data = urls({QUrl(QStringLiteral("https://example.org/plain.bin"))});
         if (what == "host") data = urls({QUrl(QStringLiteral("file://elsewhere") + plainFile)});
         if (what == "folder") data = fileDrag(dir->qfile(QString()));
-        if (what == "missing") data = fileDrag(dir->qfile(QStringLiteral("gone.bin")));
         if (what == "bytes") {
             // A name in Latin-1, which the windows' text cannot hold.
             // The name it would turn into exists, so a lossy way would choose it.
@@ -216,6 +214,29 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(makePath()->text(), QString());
         QVERIFY(dialogs->messages.isEmpty());
+    }
+
+    // A drag is judged by its name: what stands at the name is asked once it
+    // is dropped, off the window's thread, and a missing file or a folder is
+    // told in a message naming it; nothing is taken.
+    void aDroppedNameThatIsNoFileIsToldOnceLookedAt_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing file") << "gone.bin" << QStringLiteral("ファイル「%1」が見つかりません。");
+        QTest::newRow("folder") << "sub" << QStringLiteral("「%1」");
+    }
+    void aDroppedNameThatIsNoFileIsToldOnceLookedAt() {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        fs::create_directory(dir->file("sub"));
+        const QString path = dir->qfile(name);
+        const auto data = fileDrag(path);
+        QVERIFY(dragAndDrop(make.get(), data.get()).dropAccepted);
+        QTRY_COMPARE(dialogs->messages.size(), 1);
+        waitForCommand();
+        const auto shown = dialogs->takeMessages();
+        QVERIFY2(shown[0].text.contains(message.arg(path)), qPrintable(shown[0].text));
+        QCOMPARE(makePath()->text(), QString());
     }
 
     void aQuestionFileDroppedOnTheRestoreWindowIsLoaded() {

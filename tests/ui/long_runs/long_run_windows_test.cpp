@@ -507,6 +507,7 @@ private slots:
         QVERIFY(left);
         const auto shown = dialogs->takeMessages();
         QCOMPARE(shown.size(), 2);
+        QVERIFY(shown[0].text.startsWith(QStringLiteral("キャンセルしましたが、「big.bin」")));
         QVERIFY(shown[0].text.contains(QStringLiteral("応答しない")));
         QVERIFY(shown[0].text.contains(dir->qfile(QStringLiteral("big.bin.qu1.writing-"))));
         QCOMPARE(shown[0].style, MessageStyle::YesNoCritical);
@@ -545,6 +546,81 @@ private slots:
         QVERIFY(shown[0].text.contains(QStringLiteral("応答しない")));
         QCOMPARE(shown[0].style, MessageStyle::YesNoCritical);
         QTRY_VERIFY(!window || !window->isVisible());
+    }
+
+    // An obliteration cannot stop, so a close waits for it; when its device
+    // stops answering (in the middle of the zeros, or at the flush), the
+    // close offers to leave after a while, says how far the file is zeroed,
+    // and after いいえ offers again on the next close or quit, each time
+    // saying what was asked.
+    void aStalledObliterationOffersToLeaveOnEachClose_data() {
+        QTest::addColumn<bool>("atTheFlush");
+        QTest::addColumn<QString>("zeroedSoFar");
+        QTest::newRow("in the middle") << false << QStringLiteral(" バイト）まで 0 で上書きされ、残りの ");
+        QTest::newRow("at the flush")
+            << true
+            << QStringLiteral("は最後まで 0 で上書きしたものの、ディスクに書き込み終わっていないため");
+    }
+    void aStalledObliterationOffersToLeaveOnEachClose() {
+        QFETCH(bool, atTheFlush);
+        QFETCH(QString, zeroedSoFar);
+        const QString victim = dir->qfile(QStringLiteral("victim.bin"));
+        writeBytes(pathFromQString(victim), std::string(kLongFileSize, 'x'));
+        auto window = std::make_unique<MainWindow>(*dialogs, ChildWindowFactories{});
+        window->show();
+        TestRunClock clock;
+        bool left = false;
+        runTiming().leave = [&] { left = true; };
+        SlowFile slow(pathFromQString(victim), atTheFlush ? 1ms : kPausePerBlock);
+        if (atTheFlush) slow.stallFlushes();
+        dialogs->queueFile(victim);
+        // Once confirmed, the overwrite starts and its clock passes the dialog's delay.
+        dialogs->queueAnswer(kAnswerYes, [&] { QTimer::singleShot(0, [&] { clock.advance(500ms); }); });
+        DialogWatch watch([&](QProgressDialog& dialog) {
+            if (!atTheFlush) {
+                QTRY_VERIFY(percentShown(dialog) > 0);
+                slow.stall();
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(slow.callStalled(), 60000);
+            closeAsWindowManager(window.get());
+            clock.advance(4900ms);
+            QTest::qWait(300);
+            QCOMPARE(dialogs->messages.size(), 1);  // the confirmation only, not yet an offer
+            clock.advance(100ms);
+        });
+        // いいえ: no second offer however long it waits, until the program is asked to quit.
+        dialogs->queueAnswer(kAnswerNo, [&] {
+            QTimer::singleShot(0, [&] {
+                clock.advance(20000ms);
+                QTest::qWait(300);
+                QCOMPARE(dialogs->messages.size(), 2);
+                window->quitWhenRunsEnd();
+            });
+        });
+        // The device answers again once the second offer has been answered.
+        dialogs->queueAnswer(kAnswerYes, [&] { slow.release(); });
+        click(window.get(), "Command7");
+
+        QVERIFY(watch.seen());
+        QVERIFY(left);
+        const auto shown = dialogs->takeMessages();
+        QCOMPARE(shown.size(), 3);
+        const QString stalled =
+            QStringLiteral("「victim.bin」のある装置が応答しないため、処理が終わりません。");
+        QVERIFY2(shown[1].text.startsWith(QStringLiteral("ウィンドウを閉じようとしましたが、") + stalled),
+                 qPrintable(shown[1].text));
+        QVERIFY2(shown[2].text.startsWith(QStringLiteral("プログラムの終了を求められましたが、") + stalled),
+                 qPrintable(shown[2].text));
+        for (const auto& offer : {shown[1], shown[2]}) {
+            QVERIFY2(offer.text.contains(QStringLiteral("終了すると、「victim.bin」")),
+                     qPrintable(offer.text));
+            QVERIFY2(offer.text.contains(zeroedSoFar), qPrintable(offer.text));
+            QVERIFY(offer.text.contains(QStringLiteral("ファイルは削除されずに残ります。")));
+            QCOMPARE(offer.style, MessageStyle::YesNoCritical);
+        }
+        // Left in a test only: the overwrite went on to its end, and the windows closed.
+        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(!fs::exists(pathFromQString(victim)));
     }
 
     // The program quitting deletes the windows: a run still going stops

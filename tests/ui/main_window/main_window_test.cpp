@@ -7,13 +7,18 @@
 #include "core/cipher/cp932.hpp"
 #include "tests/support/line_break_input.hpp"
 #include "ui/main_window/main_window.hpp"
+#include "ui/run/file_operation.hpp"
 #include "ui/adapters/paths.hpp"
+#include "ui/widgets/path_label.hpp"
 #include "tests/support/scripted_dialogs.hpp"
 #include "tests/support/shown_text.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/window_controls.hpp"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
 #include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -23,6 +28,7 @@
 #include <QTest>
 #include <QWindow>
 #include <memory>
+#include <system_error>
 
 using namespace anshou;
 using namespace anshou::testing;
@@ -345,9 +351,93 @@ private slots:
     void thePathShowsAsPlainText() {
         const QString path = QStringLiteral("/tmp/<h1>x</h1>/<b>a</b> &amp; b");
         chooseFile(path);
-        QCOMPARE(shownText(pathLabel()), path);
+        QCOMPARE(qobject_cast<PathLabel*>(pathLabel())->shownText(), path);
         showActive();
         QCOMPARE(shownToolTip(pathLabel()), path);
+    }
+
+    // The field is named after what it holds, also while it is empty; a
+    // path too long for it shows its end after "…".
+    void thePathFieldIsNamedAndShowsWhereALongPathIsCut() {
+        QCOMPARE(shownText(pathLabel()), QStringLiteral("暗証化するファイル"));
+        const QString deep = QStringLiteral("/home/user/") +
+                             QStringLiteral("とても長いフォルダーの名前/").repeated(12) +
+                             QStringLiteral("決算報告.xlsx");
+        chooseFile(deep);
+        showActive();
+        const QString shown = qobject_cast<PathLabel*>(pathLabel())->shownText();
+        QVERIFY2(shown.startsWith(QChar(0x2026)) && shown.endsWith(QStringLiteral("決算報告.xlsx")),
+                 qPrintable(shown));
+        QCOMPARE(pathLabel()->text(), deep);
+        QCOMPARE(shownText(pathLabel()), QStringLiteral("暗証化するファイル"));
+    }
+
+    // An emoji or Hangul becomes "?" in the question file and the key, so
+    // every such answer opens the file: the user is asked first, キャンセル
+    // being the default, and nothing is written unless the user goes on.
+    void charactersTheCodePageCannotHoldAreNamedBeforeEncoding_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("キャンセル") << 1 << false;
+        QTest::newRow("closed") << -1 << false;
+        QTest::newRow("このまま暗証化する") << 0 << true;
+    }
+    void charactersTheCodePageCannotHoldAreNamedBeforeEncoding() {
+        QFETCH(int, button);
+        QFETCH(bool, written);
+        TempDir dir;
+        writeBytes(dir.file("photo.jpg"), std::string("jpeg"));
+        chooseFile(dir.qfile(QStringLiteral("photo.jpg")));
+        addEntry(QStringLiteral("好きな絵文字は？"), QStringLiteral("ねこ😺"));
+        addEntry(QStringLiteral("韓国語で「ありがとう」"), QStringLiteral("감사"));
+        if (button >= 0) dialogs->queueChoice(button);
+        click("Command4");
+        QCOMPARE(dialogs->choiceCalls.size(), 1);
+        const ChoiceQuestion& asked = dialogs->choiceCalls[0].question;
+        QVERIFY2(asked.text.contains(QStringLiteral("😺　감　사")), qPrintable(asked.text));
+        QCOMPARE(asked.buttons[asked.safeAnswer], QStringLiteral("キャンセル"));
+        QCOMPARE(std::filesystem::exists(dir.file("photo.jpg.qu1")), written);
+        QCOMPARE(std::filesystem::exists(dir.file("photo.jpg.mon")), written);
+        const auto shown = dialogs->takeMessages();
+        QCOMPARE(shown.size(), written ? 1 : 0);
+    }
+
+    void answersTheCodePageHoldsAreNotQuestioned() {
+        TempDir dir;
+        writeBytes(dir.file("a.txt"), std::string("abc"));
+        chooseFile(dir.qfile(QStringLiteral("a.txt")));
+        addEntry(QStringLiteral("Café の名前"), QStringLiteral("ｶﾌｪ・〜"));
+        click("Command4");
+        QVERIFY(dialogs->choiceCalls.isEmpty());
+        QCOMPARE(dialogs->takeMessages().size(), 1);
+        QVERIFY(std::filesystem::exists(dir.file("a.txt.qu1")));
+    }
+
+    // Full-width digits look like half-width ones in the box and the list:
+    // a line under the box says so while the answer holds any.
+    void fullWidthLettersOrDigitsInTheAnswerAreSaidBesideIt() {
+        showActive();
+        auto* hint = window->findChild<QLabel*>(QStringLiteral("FullWidthHint"));
+        QVERIFY(hint);
+        answer()->setFocus();
+        // Full-width text arrives as an input method commits it.
+        const auto commit = [this](const QString& text) {
+            QInputMethodEvent event;
+            event.setCommitString(text);
+            QApplication::sendEvent(answer(), &event);
+        };
+        QTest::keyClicks(answer(), QStringLiteral("1998"));
+        QVERIFY(!hint->isVisible());
+        commit(QStringLiteral("ｐｏｃｈｉ"));
+        QVERIFY(hint->isVisible());
+        QCOMPARE(hint->text(), QStringLiteral("全角の英数字が含まれています"));
+        answer()->clear();
+        QVERIFY(!hint->isVisible());
+        commit(QStringLiteral("ポチ１９９８"));
+        QVERIFY(hint->isVisible());
+        answer()->clear();
+        commit(QStringLiteral("ポチ"));  // full-width kana are what they look like
+        QVERIFY(!hint->isVisible());
     }
 
     void deletingRemovesOnlyTheSelectedLine_data() {
@@ -403,6 +493,70 @@ private slots:
         click("Command4");
         QCOMPARE(dialogs->takeMessages().size(), 1);
         QCOMPARE(readBytes(dir.file("Report.doc.qu1")), std::string("\x41\x63\x43\x61\x45\x67\x47\x65", 8));
+    }
+
+    // The system has no thread to give (a thread or process limit): the
+    // press says so, nothing is written, and the next press encodes.
+    // An accessibility press lands 100 ms later as a click; it does nothing
+    // when by then the window no longer takes input: another window opened
+    // (the main window disabled), or a modal window over it.
+    void anAccessibilityPressLandsOnlyWhileItsWindowTakesInput() {
+        TempDir dir;
+        writeBytes(dir.file("plan.txt"), "plain");
+        chooseFile(dir.qfile(QStringLiteral("plan.txt")));
+        addEntry(QStringLiteral("q"), QStringLiteral("a"));
+        window->show();
+        auto pressLater = [&](const char* name) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button(name));
+            QVERIFY(accessible && accessible->actionInterface());
+            accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        };
+        pressLater("Command5");
+        QTest::qWait(50);
+        pressLater("Command4");
+        QTRY_VERIFY(!button("Command4")->isDown());
+        waitForCommand();
+        QCOMPARE(childrenMade, 1);
+        QVERIFY(!QFile::exists(dir.qfile(QStringLiteral("plan.txt.qu1"))));
+        QVERIFY(dialogs->messages.isEmpty());
+        window->openChild()->close();
+        QTRY_VERIFY(window->isEnabled());
+
+        QDialog modal;
+        pressLater("Command1");
+        modal.setModal(true);
+        modal.show();
+        QTRY_VERIFY(!button("Command1")->isDown());
+        QTest::qWait(20);
+        QVERIFY(dialogs->fileCalls.size() == 1);  // the choice before, none since
+    }
+
+    void aRunWhoseThreadCannotBeMadeFailsWithAMessage() {
+        TempDir dir;
+        writeBytes(dir.file("plan.txt"), "plain");
+        chooseFile(dir.qfile(QStringLiteral("plan.txt")));
+        addEntry(QStringLiteral("q"), QStringLiteral("a"));
+        const ThreadStarter saved = programRuns().startThread;
+        programRuns().startThread = [](std::function<void(std::stop_token)>) -> std::jthread {
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        };
+        click("Command4");
+        programRuns().startThread = saved;
+
+        auto shown = dialogs->takeMessages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text,
+                 QStringLiteral("システムのスレッド数の上限に達しているため、「plan.txt」の処理を"
+                                "始められませんでした。\nほかのプログラムを終了してから、"
+                                "もう一度お試しください。"));
+        QVERIFY(!commandUnderWay());
+        QCOMPARE(window->windowTitle(), QStringLiteral("暗証問題"));
+        QVERIFY(!QFile::exists(dir.qfile(QStringLiteral("plan.txt.qu1"))));
+        click("Command4");
+        shown = dialogs->takeMessages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("正常終了しました。"));
+        QVERIFY(QFile::exists(dir.qfile(QStringLiteral("plan.txt.qu1"))));
     }
 
     void encodingAnEmptyListIsRefused() {

@@ -38,13 +38,16 @@ class RestoreQuestionsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // How the user leaves the box: each button, Enter, Escape, the close box.
+    // How the user leaves the box: each button, its access key, Enter,
+    // Escape, the close box.
     void theRealBoxGivesTheSafeAnswerUnlessAnotherButtonIsPressed_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<int>("answer");
-        QTest::newRow("置き換える") << "置き換える" << 0;
-        QTest::newRow("別の名前で復元") << "別の名前で復元" << 1;
-        QTest::newRow("キャンセル") << "キャンセル" << 2;
+        QTest::newRow("置き換える") << "置き換える(&R)" << 0;
+        QTest::newRow("別の名前で復元") << "別の名前で復元(&N)" << 1;
+        QTest::newRow("キャンセル") << "キャンセル(&C)" << 2;
+        QTest::newRow("Alt+R") << "alt+R" << 0;
+        QTest::newRow("Alt+N") << "alt+N" << 1;
         QTest::newRow("Enter") << "enter" << 2;
         QTest::newRow("Escape") << "escape" << 2;
         QTest::newRow("close box") << "close" << 2;
@@ -63,6 +66,8 @@ private slots:
             if (action == QLatin1String("enter")) QTest::keyClick(box, Qt::Key_Return);
             else if (action == QLatin1String("escape")) QTest::keyClick(box, Qt::Key_Escape);
             else if (action == QLatin1String("close")) box->close();
+            else if (action.startsWith(QLatin1String("alt+")))
+                QTest::keyClick(box, action.back().toLatin1(), Qt::AltModifier);
             else buttonTitled(box, action)->click();
         });
         QtDialogService service;
@@ -71,15 +76,18 @@ private slots:
             QStringLiteral("一行目\n二行目"),
             {QStringLiteral("置き換える"), QStringLiteral("別の名前で復元"), QStringLiteral("キャンセル")},
             2,
-            true};
+            ChoiceIcon::Warning,
+            QStringLiteral("RNC")};
         QCOMPARE(service.AskChoice(nullptr, question), answer);
         seenButtons.sort();
-        QStringList expected = question.buttons;
+        QStringList expected{QStringLiteral("置き換える(&R)"), QStringLiteral("別の名前で復元(&N)"),
+                             QStringLiteral("キャンセル(&C)")};
         expected.sort();
         QCOMPARE(seenButtons, expected);
-        QCOMPARE(seenDefault, QStringLiteral("キャンセル"));
+        QCOMPARE(seenDefault, QStringLiteral("キャンセル(&C)"));
         QCOMPARE(seenText, question.text);
-        QCOMPARE(seenIcon, QMessageBox::Critical);
+        // A question about a file the user has, not a stop.
+        QCOMPARE(seenIcon, QMessageBox::Warning);
     }
 
     void theReplaceQuestionShowsWhatIsAtStake() {
@@ -97,6 +105,10 @@ private slots:
         QCOMPARE(asked.buttons, (QStringList{QStringLiteral("置き換える"), QStringLiteral("別の名前で復元"),
                                              QStringLiteral("キャンセル")}));
         QCOMPARE(asked.safeAnswer, 2);
+        // Every answer has an access key of its own.
+        QCOMPARE(asked.accessKeys.size(), asked.buttons.size());
+        QCOMPARE(QSet<QChar>(asked.accessKeys.begin(), asked.accessKeys.end()).size(),
+                 asked.accessKeys.size());
         QVERIFY2(asked.text.contains(QStringLiteral("「/home/u/旅行の記録2026.tar」はすでにあります。")),
                  qPrintable(asked.text));
         QVERIFY2(
@@ -135,7 +147,7 @@ private slots:
         QCOMPARE(asked.buttons,
                  (QStringList{QStringLiteral("解答を見直す"), QStringLiteral("このまま復元する")}));
         QCOMPARE(asked.safeAnswer, 0);
-        QVERIFY(!asked.critical);
+        QCOMPARE(asked.icon, ChoiceIcon::Warning);
     }
 
     void theExtensionNamedIsTheOneThatKeepsTheType_data() {

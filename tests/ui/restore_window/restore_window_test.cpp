@@ -27,6 +27,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QInputMethodEvent>
+#include <QApplication>
 #include <QTest>
 #include <csignal>
 #include <map>
@@ -441,6 +443,33 @@ private slots:
         const QString path = dir->qfile(QStringLiteral("<h1>x/<b>q.mon"));
         load(path);
         QCOMPARE(shownToolTip(label("Label1")), QStringLiteral("問題ファイル：") + path);
+    }
+
+    // Enter in the answer box confirms the answer as 確定 does; text that an
+    // input method commits (its Enter ends a conversion) confirms nothing.
+    void enterInTheAnswerBoxConfirmsButAnInputMethodCommitDoesNot() {
+        const fs::path chosen = dir->file("memo.txt");
+        writeBytes(chosen, "memo");
+        encode(chosen, {{u"好きな色は？", u"あお"}, {u"ペットの名前", u"ポチ１"}});
+        load("memo.txt.mon");
+        showActive();
+        answerBox()->setFocus();
+        QInputMethodEvent composing(QStringLiteral("あお"), {});
+        QApplication::sendEvent(answerBox(), &composing);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("あお"));
+        QApplication::sendEvent(answerBox(), &commit);
+        QCOMPARE(label("Label1")->text(), QStringLiteral("好きな色は？"));
+        QTest::keyClick(answerBox(), Qt::Key_Return);
+        QCOMPARE(label("Label1")->text(), QStringLiteral("ペットの名前"));
+        // The full-width digit that the list cannot show is said beside the box.
+        auto* hint = window->findChild<QLabel*>(QStringLiteral("FullWidthHint"));
+        QVERIFY(hint && !hint->isVisible());
+        commit.setCommitString(QStringLiteral("ポチ１"));
+        QApplication::sendEvent(answerBox(), &commit);
+        QVERIFY(hint->isVisible());
+        QTest::keyClick(answerBox(), Qt::Key_Enter);  // the keypad's
+        QVERIFY(button("Command3")->isEnabled());
     }
 
     void walksPastTheRangeOfASixteenBitIndex() {

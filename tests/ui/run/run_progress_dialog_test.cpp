@@ -6,6 +6,7 @@
 #include "ui/run/run_progress_dialog.hpp"
 
 #include <QAccessible>
+#include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
@@ -50,6 +51,53 @@ private slots:
         QVERIFY(dialog.labelText().startsWith(QStringLiteral("キャンセルしています・・・\n「big.bin」")));
         QCOMPARE(bar->value(), bar->maximum() / 2);
         QVERIFY(!dialog.findChild<QPushButton*>()->isEnabled());
+    }
+
+    // The dialog grows with its text: four lines (the obliteration's) and the
+    // bar and キャンセル below them, each whole inside the dialog.
+    void theDialogGrowsWithItsText_data() {
+        QTest::addColumn<bool>("cancellable");
+        QTest::newRow("obliteration, four lines") << false;
+        QTest::newRow("encoding, with キャンセル") << true;
+    }
+    void theDialogGrowsWithItsText() {
+        QFETCH(bool, cancellable);
+        QWidget window;
+        const QString text = cancellable ? QStringLiteral("ファイルを暗証化しています。")
+                                         : QStringLiteral(
+                                               "ファイルをゼロで上書きしています。\n上書きしたデータは"
+                                               "元に戻せないため、途中で止めることはできません。");
+        RunProgressDialog dialog(&window, QStringLiteral("題"), text, QStringLiteral("victim.bin"),
+                                 cancellable);
+        dialog.setProgress(1 << 20, 8 << 20, false, QStringLiteral("残り約 3 秒"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.labelText().count(u'\n'), cancellable ? 2 : 3);
+        const QRect inside = dialog.rect();
+        QVERIFY(dialog.height() >= dialog.sizeHint().height());
+        auto* label = dialog.findChild<QLabel*>();
+        QVERIFY(label);
+        QVERIFY2(
+            label->height() >= label->sizeHint().height(),
+            qPrintable(QStringLiteral("label %1 < %2").arg(label->height()).arg(label->sizeHint().height())));
+        // A margin above the text and a strip below the lowest control.
+        QVERIFY(label->geometry().top() > 0);
+        auto* bar = dialog.findChild<QProgressBar*>();
+        QVERIFY(inside.contains(bar->geometry()));
+        QWidget* lowest = dialog.findChild<QPushButton*>()
+                              ? static_cast<QWidget*>(dialog.findChild<QPushButton*>())
+                              : static_cast<QWidget*>(bar);
+        QVERIFY2(
+            lowest->geometry().bottom() < inside.bottom() - 2,
+            qPrintable(QStringLiteral("%1 of %2").arg(lowest->geometry().bottom()).arg(inside.bottom())));
+        QVERIFY(bar->geometry().top() >= label->geometry().bottom());
+        if (auto* button = dialog.findChild<QPushButton*>()) {
+            QVERIFY2(inside.contains(button->geometry()),
+                     qPrintable(QStringLiteral("button bottom %1, dialog %2")
+                                    .arg(button->geometry().bottom())
+                                    .arg(inside.bottom())));
+            QVERIFY(button->geometry().top() >= bar->geometry().bottom());
+        }
     }
 };
 

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QToolTip>
 #include <cerrno>
+#include <cstring>
 
 using namespace anshou;
 
@@ -78,6 +79,29 @@ private slots:
             qPrintable(text));
         QVERIFY(
             fileErrorText(FileError(FileOp::Open, "/tmp/a", ENOENT)).contains(QStringLiteral("\n理由：")));
+    }
+
+    // One reason per message: the tool's own words where it has them, the
+    // system's (with the error's number) only where it has none.
+    void aFailureGivesItsReasonOnce_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("ENOENT") << ENOENT << QStringLiteral("ファイルまたはフォルダーが見つかりません");
+        QTest::newRow("EISDIR") << EISDIR << QStringLiteral("ファイルではなくフォルダーです");
+        QTest::newRow("EFBIG") << EFBIG << QStringLiteral("ファイルが大きすぎます");
+        QTest::newRow("ENOSPC") << ENOSPC << QStringLiteral("ディスクの空き容量が足りません");
+        QTest::newRow("EXDEV, no words of our own")
+            << EXDEV
+            << QString::fromLocal8Bit(std::strerror(EXDEV)) + QStringLiteral("（エラー番号 ") +
+                   QString::number(EXDEV) + QStringLiteral("）");
+    }
+    void aFailureGivesItsReasonOnce() {
+        QFETCH(int, code);
+        QFETCH(QString, reason);
+        QCOMPARE(systemReasonText(code), reason);
+        const QString message = fileErrorText(FileError(FileOp::Open, "/home/u/a.txt", code));
+        QCOMPARE(message.count(reason), 1);
+        QVERIFY2(message.contains(QStringLiteral("a.txt")), qPrintable(message));
     }
 
     void listHeightsKeepTheBottomBorderOnScreenPixels_data() {

@@ -89,3 +89,58 @@ with zipfile.ZipFile("letter.odt", "w") as z:
     z.writestr("content.xml", '<?xml version="1.0" encoding="UTF-8"?><office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"><office:body><office:text>'
                + "".join(f"<text:p>{random.choice(phrases)}</text:p>" for _ in range(50)) + "</office:text></office:body></office:document-content>", zipfile.ZIP_DEFLATED)
     z.writestr("META-INF/manifest.xml", '<?xml version="1.0" encoding="UTF-8"?><manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0"/>', zipfile.ZIP_DEFLATED)
+
+# Texts as people have them, each of which once drew the question with the
+# right answers: a DOS text closed by 0x1A, a log with terminal colours,
+# EUC-JP, ISO-2022-JP, Latin-1, a NUL in the middle, UTF-16 without a byte
+# order mark.
+open("dos.txt", "wb").write(japanese_text(20, "\r\n").encode("cp932") + b"\x1a")
+open("build.log", "wb").write("".join(
+    f"\x1b[1;32m[{i:3d}%]\x1b[0m Building CXX object step_{i}.o \x1b[33mwarning:\x1b[0m {random.choice(phrases)}\n"
+    for i in range(100)).encode("utf-8"))
+open("letter_eucjp.txt", "wb").write(japanese_text(40, "\n").encode("euc_jp"))
+open("letter_jis.txt", "wb").write(japanese_text(40, "\n").encode("iso2022_jp"))
+french = ["Le café était fermé à côté de l'église.", "Noël approche, déjà la neige tombe.",
+          "Où est la clé ? Ça dépend.", "Größere Straßen führen über die Brücke."]
+open("french.txt", "wb").write("\n".join(random.choice(french) for _ in range(80)).encode("latin-1") + b"\n")
+open("with_nul.txt", "wb").write(japanese_text(10, "\n").encode("utf-8") + b"\0" + japanese_text(10, "\n").encode("utf-8"))
+open("letter_utf16le.txt", "wb").write(japanese_text(30, "\r\n").encode("utf-16-le"))
+open("letter_utf16be.txt", "wb").write("\ufeff".encode("utf-16-be") + japanese_text(30, "\n").encode("utf-16-be"))
+
+# PostScript with binary data in it, as printer drivers write it.
+open("print.ps", "wb").write(b"%!PS-Adobe-3.0\n%%Pages: 1\n%%BeginBinary: 256\n" + bytes(range(256)) +
+                             b"\n%%EndBinary\nshowpage\n%%EOF\n")
+
+import wave
+with wave.open("sound.wav", "wb") as w:
+    w.setnchannels(1)
+    w.setsampwidth(2)
+    w.setframerate(8000)
+    w.writeframes(b"".join(int(8000 * random.random()).to_bytes(2, "little", signed=True) for _ in range(8000)))
+
+import sqlite3
+import os
+if os.path.exists("people.db"):
+    os.remove("people.db")
+db = sqlite3.connect("people.db")
+db.execute("create table people(name text, town text, note text)")
+db.executemany("insert into people values (?, ?, ?)",
+               [(random.choice(["佐藤", "鈴木", "高橋"]), random.choice(["東京", "大阪"]), random.choice(phrases)) for _ in range(500)])
+db.commit()
+db.close()
+
+def zipped(name, members, first=None):
+    with zipfile.ZipFile(name, "w", zipfile.ZIP_DEFLATED) as z:
+        if first:
+            z.writestr(zipfile.ZipInfo(first[0]), first[1])
+        for member, body in members:
+            z.writestr(member, body)
+
+zipped("slides.pptx", [("[Content_Types].xml", content_types.format(part="ppt/presentation.xml", type="application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml")),
+                       ("_rels/.rels", rels.format(part="ppt/presentation.xml")),
+                       ("ppt/presentation.xml", "<p:presentation/>" + "".join(random.choice(phrases) for _ in range(200)))])
+zipped("sheet.ods", [("content.xml", "<office:document-content>" + "".join(random.choice(phrases) for _ in range(200)) + "</office:document-content>")],
+       first=("mimetype", "application/vnd.oasis.opendocument.spreadsheet"))
+zipped("book.epub", [("META-INF/container.xml", "<container/>"), ("text.xhtml", "".join(random.choice(phrases) for _ in range(300)))],
+       first=("mimetype", "application/epub+zip"))
+zipped("tool.jar", [("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n\r\n"), ("Main.class", bytes(random.randrange(256) for _ in range(3000)))])

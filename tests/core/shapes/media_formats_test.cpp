@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: MIT
+// The media validators on real files: files that Debian's packages hold or
+// that the usual tools write must fit their kind, and the same files
+// decoded with a slipped key must not.
+
+#include "core/shapes/media_formats.hpp"
+#include "tests/support/memory_decoded_file.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace anshou::shapes {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const Format* formatNamed(std::string_view name) {
+    for (const Format& format : MediaFormats())
+        if (format.shownName == name) return &format;
+    return nullptr;
+}
+
+// Up to `most` regular files below the folders whose names end in one of
+// the extensions, taken evenly from the sorted list so every run sees the same.
+std::vector<fs::path> filesEndingIn(const std::vector<fs::path>& folders,
+                                    const std::vector<std::string>& endings, std::size_t most) {
+    std::vector<fs::path> found;
+    for (const fs::path& folder : folders) {
+        std::error_code error;
+        for (fs::recursive_directory_iterator
+                 it(folder, fs::directory_options::skip_permission_denied, error),
+             end;
+             it != end; it.increment(error)) {
+            if (error) break;
+            if (!it->is_regular_file(error) || it->is_symlink(error)) continue;
+            const std::string name = it->path().filename().string();
+            for (const std::string& ending : endings)
+                if (name.size() > ending.size() && name.ends_with(ending)) found.push_back(it->path());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    if (found.size() <= most) return found;
+    std::vector<fs::path> picked;
+    for (std::size_t i = 0; i < most; ++i) picked.push_back(found[i * found.size() / most]);
+    return picked;
+}
+
+// What a wrong answer does to the decoded bytes: the key cycles over the
+// file, so the difference between the typed key and the right one recurs
+// with the key's length at the positions where the two differ.
+std::vector<std::uint8_t> slipped(std::vector<std::uint8_t> bytes, std::size_t keyLength,
+                                  const std::vector<std::size_t>& wrongPositions, std::mt19937& random) {
+    std::vector<std::uint8_t> difference(keyLength, 0);
+    for (const std::size_t p : wrongPositions) difference[p % keyLength] = std::uint8_t(1 + random() % 255);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] ^= difference[i % keyLength];
+    return bytes;
+}
+
+struct Tally {
+    int files = 0, falseAlarms = 0, slips = 0, caught = 0;
+};
+
+class MediaFormatsOnRealFiles : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        samples_ = new anshou::testing::TempDir();
+        const std::string command = std::string("bash '") + ANSHOU_MEDIA_SAMPLES_SCRIPT + "' '" +
+                                    samples_->path().string() + "' >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    static void TearDownTestSuite() {
+        delete samples_;
+        samples_ = nullptr;
+    }
+    static inline anshou::testing::TempDir* samples_ = nullptr;
+};
+
+struct Kind {
+    std::string format;
+    std::vector<std::string> endings;
+    std::vector<fs::path> folders;
+    // The share of slipped keys that must be caught, in per cent: near all
+    // for kinds whose every byte is bound by integrity data (checksums,
+    // codes that must decode); the others also hold bytes that nothing
+    // checks (pixels, samples, encrypted font programs).
+    int floor;
+};
+
+TEST_F(MediaFormatsOnRealFiles, RightFilesFitAndSlippedKeysAreCaught) {
+    const fs::path made = samples_->path();
+    const std::vector<Kind> kinds = {
+        {"PNG", {".png"}, {"/usr/share/icons", "/usr/share/pixmaps", "/usr/share/doc"}, 97},
+        {"JPEG", {".jpg", ".jpeg"}, {"/usr/share", made}, 97},
+        {"GIF", {".gif"}, {"/usr/share"}, 90},
+        {"ICO", {".ico"}, {"/usr/share", "/usr/lib/python3"}, 90},
+        {"BMP", {".bmp"}, {"/usr/share", made}, 75},
+        {"TIFF", {".tif", ".tiff"}, {made}, 90},
+        {"WebP", {".webp"}, {made}, 50},
+        {"Ogg", {".ogg", ".oga", ".opus"}, {"/usr/share"}, 97},
+        {"FLAC", {".flac"}, {made}, 97},
+        {"WAV", {".wav"}, {made}, 90},
+        {"SQLite", {".sqlite", ".sqlite3"}, {made}, 97},
+        {"TrueType/OpenType", {".ttf", ".otf", ".ttc"}, {"/usr/share/fonts"}, 97},
+        {"WOFF", {".woff"}, {"/usr/share", "/usr/lib"}, 97},
+        {"Type 1", {".pfb"}, {"/usr/share/fonts", "/usr/share/texmf", "/usr/share/texlive"}, 80},
+        {"ELF", {".so"}, {"/usr/lib/x86_64-linux-gnu"}, 97},
+        {"MO", {".mo"}, {"/usr/share/locale"}, 97},
+        {"QM", {".qm"}, {"/usr/share/qt6/translations", "/usr/share/qt5/translations"}, 97},
+        {"Java", {".class"}, {"/usr/share", "/usr/lib/jvm"}, 97},
+        {"Python", {".pyc"}, {"/usr/lib/python3", "/usr/lib/python3.11"}, 95},
+    };
+    std::mt19937 random(1998);
+    for (const Kind& kind : kinds) {
+        const Format* format = formatNamed(kind.format);
+        ASSERT_NE(format, nullptr) << kind.format;
+        Tally tally;
+        for (const fs::path& path : filesEndingIn(kind.folders, kind.endings, 60)) {
+            std::vector<std::uint8_t> bytes = readAll(path);
+            // Only files the kind's signature announces are of that kind
+            // (a .so may be a linker script, a .ico a PNG).
+            if (bytes.size() < 64 || bytes.size() > (64u << 20) || !format->announces(bytes)) continue;
+            ++tally.files;
+            anshou::testing::MemoryDecodedFile right(bytes);
+            if (format->validate(right) == Fit::DoesNotFit) {
+                ++tally.falseAlarms;
+                ADD_FAILURE() << kind.format << " judged a real file not to fit: " << path;
+            }
+            // Slips: the last key byte wrong, two neighbouring bytes, one in
+            // the middle, over keys of the lengths answers give.
+            for (const std::size_t keyLength : {6u, 11u, 24u, 40u}) {
+                const std::vector<std::vector<std::size_t>> slips = {
+                    {keyLength - 1}, {keyLength - 2, keyLength - 1}, {std::size_t(random() % keyLength)}};
+                for (const auto& wrong : slips) {
+                    anshou::testing::MemoryDecodedFile decoded(slipped(bytes, keyLength, wrong, random));
+                    ++tally.slips;
+                    if (format->validate(decoded) == Fit::DoesNotFit) ++tally.caught;
+                }
+            }
+        }
+        std::cout << kind.format << ": " << tally.files << " files, " << tally.falseAlarms
+                  << " false alarms, " << tally.caught << " of " << tally.slips << " slips caught\n";
+        if (tally.slips > 0) {
+            EXPECT_GE(tally.caught * 100, tally.slips * kind.floor) << kind.format << " misses slipped keys";
+        }
+    }
+}
+
+// A small fixture of each kind that the same tests build in memory: a cut
+// file is not judged a mismatch, a bad checksum is.
+TEST(MediaFormats, ACutPngFitsAsFarAsItGoesAndABrokenCrcDoesNot) {
+    const std::vector<std::uint8_t> png = {
+        0x89, 'P',  'N',  'G',  0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 'I',  'H',  'D',  'R',  0x00,
+        0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00,
+        0x00, 0x00, 0x0A, 'I',  'D',  'A',  'T',  0x78, 0x9C, 0x63, 0x00, 0x01, 0x00, 0x00, 0x05, 0x00, 0x01,
+        0x0D, 0x0A, 0x2D, 0xB4, 0x00, 0x00, 0x00, 0x00, 'I',  'E',  'N',  'D',  0xAE, 0x42, 0x60, 0x82};
+    const Format* format = formatNamed("PNG");
+    ASSERT_NE(format, nullptr);
+    anshou::testing::MemoryDecodedFile whole(png);
+    EXPECT_EQ(format->validate(whole), Fit::Fits);
+    anshou::testing::MemoryDecodedFile cut(png, 40);  // the rest lies past the bytes read
+    EXPECT_EQ(format->validate(cut), Fit::Fits);
+    std::vector<std::uint8_t> broken = png;
+    broken[44] ^= 0x10;  // inside the image data
+    anshou::testing::MemoryDecodedFile bad(broken);
+    EXPECT_EQ(format->validate(bad), Fit::DoesNotFit);
+}
+
+}  // namespace
+}  // namespace anshou::shapes
