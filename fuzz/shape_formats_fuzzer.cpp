@@ -44,7 +44,9 @@ public:
         return {std::string(*formats[index]->mimeTypes.begin())};
     }
     std::string typeOfContent(std::span<const std::uint8_t>) const override { return {}; }
-    bool isKindOf(std::string_view type, std::string_view ancestor) const override { return type == ancestor; }
+    bool isKindOf(std::string_view type, std::string_view ancestor) const override {
+        return type == ancestor;
+    }
 };
 
 shapes::Fit validate(const shapes::Format& format, std::span<const std::uint8_t> file, std::size_t prefix) {

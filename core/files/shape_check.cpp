@@ -112,10 +112,12 @@ ShapeJudgement JudgeRestoredShape(shapes::DecodedFile& file, const std::filesyst
     // named .so, anything under a name that tells nothing.
     std::vector<const Format*> shown;
     for (const Format* format : formats)
-        if (format->announces(prefix) && std::ranges::find(named, format) == named.end()) shown.push_back(format);
+        if (format->announces(prefix) && std::ranges::find(named, format) == named.end())
+            shown.push_back(format);
     const std::string contentType = types.typeOfContent(prefix);
     const Format* contentFormat = contentType.empty() ? nullptr : formatOfType(contentType, types, formats);
-    if (contentFormat && !isTextFormat(*contentFormat) && std::ranges::find(named, contentFormat) == named.end() &&
+    if (contentFormat && !isTextFormat(*contentFormat) &&
+        std::ranges::find(named, contentFormat) == named.end() &&
         std::ranges::find(shown, contentFormat) == shown.end())
         shown.push_back(contentFormat);
 
@@ -127,7 +129,8 @@ ShapeJudgement JudgeRestoredShape(shapes::DecodedFile& file, const std::filesyst
             tried.push_back({format, fit});
         }
     if (tried.empty()) return {};
-    const bool allBroken = std::ranges::all_of(tried, [](const Tried& t) { return t.fit == Fit::DoesNotFit; });
+    const bool allBroken =
+        std::ranges::all_of(tried, [](const Tried& t) { return t.fit == Fit::DoesNotFit; });
     if (!allBroken) return {};
     // The bytes show a kind that no validator knows (a photo of a newer
     // format under an older one's name): a real file, not a wrong key.
@@ -139,13 +142,15 @@ ShapeJudgement JudgeRestoredShape(shapes::DecodedFile& file, const std::filesyst
     }
     // A name that may also mean a kind with no validator is judged only
     // when the bytes announce the kind that failed (its signature is there).
-    const bool announced = std::ranges::any_of(tried, [&](const Tried& t) { return t.format->announces(prefix); });
+    const bool announced =
+        std::ranges::any_of(tried, [&](const Tried& t) { return t.format->announces(prefix); });
     if (!named.empty() && !nameSettles && !announced) return {};
     return {ShapeVerdict::Mismatch, true, shownName(*tried.front().format)};
 }
 
-ShapeJudgement CheckRestoredShape(const std::filesystem::path& encodedPath, const std::filesystem::path& target,
-                                  const AnswerKey& key, const FileTypeOracle& types) {
+ShapeJudgement CheckRestoredShape(const std::filesystem::path& encodedPath,
+                                  const std::filesystem::path& target, const AnswerKey& key,
+                                  const FileTypeOracle& types) {
     RestoredPreview file(encodedPath, key);
     return JudgeRestoredShape(file, target, types);
 }

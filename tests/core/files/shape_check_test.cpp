@@ -60,7 +60,7 @@ std::string utf16(std::u16string_view text, bool bigEndian) {
 TEST(ReadsAsTextTest, EncodingsPeopleUseAndWhatAWrongKeyMakes) {
     const std::string utf8 = "旅行の記録\r\n\t合計 12,800 円\f";
     const std::string euc = "\xC5\xEC\xB5\xFE\xA4\xCE\xB5\xAD\xCF\xBF\n";  // 東京の記録
-    const std::string jis = "\x1B$B5-O?\x1B(B memo\n";                    // 記録 in ISO-2022-JP
+    const std::string jis = "\x1B$B5-O?\x1B(B memo\n";                     // 記録 in ISO-2022-JP
     struct Case {
         std::string bytes;
         bool whole;
@@ -72,35 +72,38 @@ TEST(ReadsAsTextTest, EncodingsPeopleUseAndWhatAWrongKeyMakes) {
         {cp932::encode(u"旅行の記録\r\nｶﾀｶﾅ 〜"), true, true},
         {euc, true, true},
         {jis, true, true},
-        {"Caf\xE9 cr\xE8me br\xFBl\xE9" "e\n", true, true},             // Latin-1
+        {"Caf\xE9 cr\xE8me br\xFBl\xE9"
+         "e\n",
+         true, true},  // Latin-1
         {"\xFF\xFE" + utf16(u"旅行\r\n", false), true, true},
         {"\xFE\xFF" + utf16(u"旅行\r\n", true), true, true},
-        {utf16(u"旅行の記録\r\n", false), true, true},                   // UTF-16 without a mark
+        {utf16(u"旅行の記録\r\n", false), true, true},  // UTF-16 without a mark
         {utf16(u"旅行の記録\r\n", true), true, true},
-        {cp932::encode(u"旅行\r\n") + "\x1A", true, true},               // DOS end-of-file mark
-        {"end\x1A\x1A\0\0"s, true, true},                                // ... and its padding
-        {"\x1B[1;31merror\x1B[0m: 1 failed\n", true, true},              // terminal colours
-        {"before\0after"s, true, true},                                  // a NUL in the middle
-        {utf8.substr(0, 4), false, true},                                // 行 cut after its first byte
-        {cp932::encode(u"旅行").substr(0, 3), false, true},              // a lead byte cut from its trail
-        {utf8.substr(0, 4), true, false},                                // ... but the file ends there
+        {cp932::encode(u"旅行\r\n") + "\x1A", true, true},   // DOS end-of-file mark
+        {"end\x1A\x1A\0\0"s, true, true},                    // ... and its padding
+        {"\x1B[1;31merror\x1B[0m: 1 failed\n", true, true},  // terminal colours
+        {"before\0after"s, true, true},                      // a NUL in the middle
+        {utf8.substr(0, 4), false, true},                    // 行 cut after its first byte
+        {cp932::encode(u"旅行").substr(0, 3), false, true},  // a lead byte cut from its trail
+        {utf8.substr(0, 4), true, false},                    // ... but the file ends there
         {"bell \x07", true, false},
         {"delete \x7F", true, false},
         {"mark \x1A in the middle", true, false},
-        {"\xC2\x85 next line", true, false},                             // a C1 control in UTF-8
-        {"\xE0\x80\x80", true, false},                                   // overlong
-        {"\xED\xA0\x80", true, false},                                   // a surrogate in UTF-8
-        {"\xEF\xB7\x90 U+FDD0", true, false},                            // a noncharacter
-        {"\xE0\xBF\x9B U+0FDB", true, false},                            // unassigned
-        {"\x81\x20 no trail\x80", true, false},                          // code page 932 lead with no trail
-        {"\xF5\xA1\xA1\xA1\xFD\xFE", true, false},                       // EUC-JP row 85: no characters
-        {"\xFF\xFE\x00\xD8\x41\x00"s, true, false},                      // UTF-16: a high surrogate alone
-        {"\xFF\xFE\x07\x00"s, true, false},                              // UTF-16: a control unit
-        {"\xFF\xFE\x3D\xD8"s, false, true},                              // UTF-16: a pair cut at the end
-        {utf16(u"\uE080\uE080\r\n", false), true, false},               // private use without a mark
+        {"\xC2\x85 next line", true, false},               // a C1 control in UTF-8
+        {"\xE0\x80\x80", true, false},                     // overlong
+        {"\xED\xA0\x80", true, false},                     // a surrogate in UTF-8
+        {"\xEF\xB7\x90 U+FDD0", true, false},              // a noncharacter
+        {"\xE0\xBF\x9B U+0FDB", true, false},              // unassigned
+        {"\x81\x20 no trail\x80", true, false},            // code page 932 lead with no trail
+        {"\xF5\xA1\xA1\xA1\xFD\xFE", true, false},         // EUC-JP row 85: no characters
+        {"\xFF\xFE\x00\xD8\x41\x00"s, true, false},        // UTF-16: a high surrogate alone
+        {"\xFF\xFE\x07\x00"s, true, false},                // UTF-16: a control unit
+        {"\xFF\xFE\x3D\xD8"s, false, true},                // UTF-16: a pair cut at the end
+        {utf16(u"\uE080\uE080\r\n", false), true, false},  // private use without a mark
     };
     for (const Case& c : cases)
-        EXPECT_EQ(shapes::ReadsAsText(bytesOf(c.bytes), c.whole), c.text) << c.bytes << (c.whole ? " (whole)" : "");
+        EXPECT_EQ(shapes::ReadsAsText(bytesOf(c.bytes), c.whole), c.text)
+            << c.bytes << (c.whole ? " (whole)" : "");
 }
 
 // A file in memory, counting what readAt gives.
@@ -128,16 +131,20 @@ Fit sumFits(DecodedFile& file) {
     for (std::size_t i = 4; i < p.size(); ++i) sum = static_cast<std::uint8_t>(sum + p[i]);
     return sum == p[3] ? Fit::Fits : Fit::DoesNotFit;
 }
-bool startsSig(std::span<const std::uint8_t> p) { return p.size() >= 3 && std::memcmp(p.data(), "SIG", 3) == 0; }
-bool startsPic(std::span<const std::uint8_t> p) { return p.size() >= 3 && std::memcmp(p.data(), "PIC", 3) == 0; }
+bool startsSig(std::span<const std::uint8_t> p) {
+    return p.size() >= 3 && std::memcmp(p.data(), "SIG", 3) == 0;
+}
+bool startsPic(std::span<const std::uint8_t> p) {
+    return p.size() >= 3 && std::memcmp(p.data(), "PIC", 3) == 0;
+}
 Fit picFits(DecodedFile& file) {
     if (!startsPic(file.prefix())) return Fit::DoesNotFit;
     return file.prefix().size() > 3 && file.prefix()[3] == '?' ? Fit::CannotTell : Fit::Fits;
 }
 const Format kSig{"SIG", {"application/x-sig", "application/x-sig-family"}, startsSig, sumFits};
 const Format kPic{"PIC", {"image/x-pic"}, startsPic, picFits};
-const Format kText{"テキスト", {"text/plain"}, [](std::span<const std::uint8_t>) { return false; },
-                   shapes::ValidateText};
+const Format kText{
+    "テキスト", {"text/plain"}, [](std::span<const std::uint8_t>) { return false; }, shapes::ValidateText};
 const Format* const kFormats[] = {&kSig, &kPic, &kText};
 
 // Types by extension; a kind of a type is written "type+kind".
@@ -145,14 +152,10 @@ class FakeOracle final : public FileTypeOracle {
 public:
     std::vector<std::string> typesOfName(const std::filesystem::path& name) const override {
         static const std::map<std::string, std::vector<std::string>> types = {
-            {".sig", {"application/x-sig"}},
-            {".sigdoc", {"application/x-sig-family+doc"}},
-            {".pic", {"image/x-pic"}},
-            {".txt", {"text/plain"}},
-            {".ps", {"application/postscript"}},
-            {".bin", {"application/octet-stream"}},
-            {".mov", {"video/x-mov"}},
-            {".both", {"application/x-sig", "video/x-mov"}},
+            {".sig", {"application/x-sig"}},     {".sigdoc", {"application/x-sig-family+doc"}},
+            {".pic", {"image/x-pic"}},           {".txt", {"text/plain"}},
+            {".ps", {"application/postscript"}}, {".bin", {"application/octet-stream"}},
+            {".mov", {"video/x-mov"}},           {".both", {"application/x-sig", "video/x-mov"}},
         };
         const auto found = types.find(name.extension().string());
         return found == types.end() ? std::vector<std::string>{} : found->second;
@@ -187,27 +190,29 @@ TEST(JudgeRestoredShapeTest, TheKindComesFromTheNameAndTheBytes) {
         {"/d/a.sig", noise, {ShapeVerdict::Mismatch, true, u"SIG"}},
         {"/d/a.sigdoc", sig("body"), {ShapeVerdict::Fits, false, u"SIG"}},  // a kind built on SIG
         {"/d/a.sig", "PIC data", {ShapeVerdict::Fits, false, u"PIC"}},      // a PIC named .sig
-        {"/d/a.sig", "PIC? data", {}},                                       // ... of a variant not known
-        {"/d/a.sig", "MOV data", {}},            // the bytes show a kind nothing here validates
-        {"/d/a.bin", sig("body"), {ShapeVerdict::Fits, false, u"SIG"}},     // names that tell nothing
+        {"/d/a.sig", "PIC? data", {}},                                      // ... of a variant not known
+        {"/d/a.sig", "MOV data", {}},  // the bytes show a kind nothing here validates
+        {"/d/a.bin", sig("body"), {ShapeVerdict::Fits, false, u"SIG"}},  // names that tell nothing
         {"/d/a.bin", sig("body", true), {ShapeVerdict::Mismatch, true, u"SIG"}},
         {"/d/blob", sig("body", true), {ShapeVerdict::Mismatch, true, u"SIG"}},
         {"/d/a.bin", noise, {}},
         {"/d/a.mov", sig("body", true), {ShapeVerdict::Mismatch, true, u"SIG"}},
-        {"/d/a.mov", noise, {}},  // a kind with no validator
+        {"/d/a.mov", noise, {}},   // a kind with no validator
         {"/d/a.both", noise, {}},  // a name that may mean a kind with no validator
         {"/d/a.both", sig("body"), {ShapeVerdict::Fits, false, u"SIG"}},
         {"/d/a.both", sig("body", true), {ShapeVerdict::Mismatch, true, u"SIG"}},  // its signature is there
         {"/d/a.txt", "旅行の記録\n", {ShapeVerdict::Fits, false, u"テキスト"}},
         {"/d/a.txt", noise, {ShapeVerdict::Mismatch, true, u"テキスト"}},
         {"/d/a.txt", sig("\x01\x02"), {ShapeVerdict::Fits, false, u"SIG"}},  // not text: what it shows
-        {"/d/README", noise, {}},     // text is never judged without a name that says so
-        {"/d/a.ps", noise, {}},       // PostScript holds binary data
-        {"/d/a.sig", "", {}},         // no answer changes an empty file
+        {"/d/README", noise, {}},  // text is never judged without a name that says so
+        {"/d/a.ps", noise, {}},    // PostScript holds binary data
+        {"/d/a.sig", "", {}},      // no answer changes an empty file
     };
     for (const Case& c : cases) {
         MemoryFile file(c.bytes);
-        EXPECT_EQ(JudgeRestoredShape(file, c.name, types, kFormats), c.judged) << c.name << " " << c.bytes << " judged as " << std::string(c.judged.shownType.begin(), c.judged.shownType.end());
+        EXPECT_EQ(JudgeRestoredShape(file, c.name, types, kFormats), c.judged)
+            << c.name << " " << c.bytes << " judged as "
+            << std::string(c.judged.shownType.begin(), c.judged.shownType.end());
     }
 }
 
@@ -255,7 +260,8 @@ TEST(CheckRestoredShapeTest, RightAndWrongKeysOverAFileLongerThanThePrefix) {
     const FakeOracle types;
     EXPECT_EQ(CheckRestoredShape(encoded.path, encoded.folder.file("letter.txt"), right, types).verdict,
               ShapeVerdict::Fits);
-    const ShapeJudgement slipped = CheckRestoredShape(encoded.path, encoded.folder.file("letter.txt"), wrong, types);
+    const ShapeJudgement slipped =
+        CheckRestoredShape(encoded.path, encoded.folder.file("letter.txt"), wrong, types);
     EXPECT_EQ(slipped, (ShapeJudgement{ShapeVerdict::Mismatch, true, u"テキスト"}));
 }
 

@@ -95,9 +95,9 @@ std::vector<AnswerSet> answerSets() {
 // Files that once drew the question with the right answers; each must be
 // among the samples and restore without it.
 const std::vector<std::string> kOnceDoubted = {
-    "libz.so",  "script.pyc",   "font.pfb",         "large.ico",   "print.ps",
-    "old.tar",  "dos.txt",      "build.log",        "letter_eucjp.txt", "french.txt",
-    "with_nul.txt", "letter_utf16le.txt", "letter_jis.txt",
+    "libz.so",        "script.pyc", "font.pfb",         "large.ico",  "print.ps",     "old.tar",
+    "dos.txt",        "build.log",  "letter_eucjp.txt", "french.txt", "with_nul.txt", "letter_utf16le.txt",
+    "letter_jis.txt",
 };
 
 AnswerKey keyOf(const Answers& answers) { return *BuildAnswerKey(joined(answers)); }
@@ -199,7 +199,8 @@ TEST_F(ShapeCheckMeasure, RightAnswersNeverDrawTheQuestionAndSlipsAreCounted) {
             }
         }
     }
-    std::printf("%-10s %6s %6s %7s %6s %6s %7s\n", "kind", "files", "right", "alarms", "wrong", "caught", "rate");
+    std::printf("%-10s %6s %6s %7s %6s %6s %7s\n", "kind", "files", "right", "alarms", "wrong", "caught",
+                "rate");
     Figures total;
     for (const auto& [kind, f] : byKind) {
         std::printf("%-10s %6d %6d %7d %6d %6d %6.1f%%\n", kind.c_str(), f.rightRuns / 3, f.rightRuns,
