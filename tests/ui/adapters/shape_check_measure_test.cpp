@@ -195,7 +195,9 @@ TEST_F(ShapeCheckMeasure, RightAnswersNeverDrawTheQuestionAndSlipsAreCounted) {
                 caughtSlips += caught;
                 ++triedSlips;
                 // Only the kinds' own integrity data speak of a mismatch.
-                if (caught) EXPECT_TRUE(wrong.certain) << sample.filename();
+                if (caught) {
+                    EXPECT_TRUE(wrong.certain) << sample.filename();
+                }
             }
         }
     }
