@@ -12,7 +12,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$root/scripts/deps.sh"
 anshou_install_packages "${ANSHOU_BUILD_PACKAGES[@]}" libgtest-dev "${ANSHOU_COVERAGE_PACKAGES[@]}"
-jobs="$(anshou_jobs)"
+# ANSHOU_JOBS=N keeps the build and the tests to N at a time on a shared machine.
+jobs="${ANSHOU_JOBS:-$(anshou_jobs)}"
 build="$root/out/coverage"
 export QT_QPA_PLATFORM=offscreen
 
@@ -28,7 +29,8 @@ tests=0
 ctest --test-dir "$build" --output-on-failure -j "$jobs" || tests=$?
 
 # One pass over the counts; every report below reads its tracefile.
-gcovr --root "$root" --object-directory "$build" -j "$jobs" \
+# CMake's own probe of the compiler is built with --coverage too, and never run.
+gcovr --root "$root" --object-directory "$build" -j "$jobs" --exclude-directories ".*/CompilerIdCXX" \
     --exclude-throw-branches --exclude-unreachable-branches \
     --filter "$root/core/" --filter "$root/ui/" --json "$build/coverage.json"
 from_counts=(gcovr --root "$root" --add-tracefile "$build/coverage.json")
