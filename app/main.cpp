@@ -11,11 +11,15 @@
 #include "ui/restore_window/restore_window.hpp"
 #include "app/startup_file.hpp"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QIcon>
+#include <QPointer>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -50,6 +54,30 @@ void quitOnTermSignal(anshou::MainWindow& window) {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGHUP, &action, nullptr);
+}
+
+// Qt keeps the accessibility interfaces of list rows until the application
+// object ends, and each holds a persistent index into its list's model. Ended
+// after their models, they reach into freed memory (seen as a crash at exit
+// after a screen reader had walked the lists), so they end here, while the
+// windows and their models still exist.
+void releaseListAccessibility() {
+    // Windows whose deletion was already asked for go first, with the rest.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (!qobject_cast<QAbstractItemView*>(widget)) continue;
+        if (QAccessibleInterface* list = QAccessible::queryAccessibleInterface(widget))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(list));  // with its rows
+    }
+}
+
+// Windows nobody owns any more (a message left open, say) end while the
+// application object still exists; a window may delete another as it goes.
+void deleteRemainingWindows() {
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (!widget->parentWidget()) windows.append(widget);
+    for (const QPointer<QWidget>& window : windows) delete window.data();
 }
 
 bool isSet(const char* name) {
@@ -97,8 +125,10 @@ int main(int argc, char** argv) {
     anshou::installEnterPressesButtons(app);
 
     anshou::QtDialogService dialogs;
-    anshou::MainWindow window(dialogs, {[&dialogs] { return new anshou::RestoreWindow(dialogs); },
-                                        [&dialogs] { return new anshou::CompareWindow(dialogs); }});
+    auto owned = std::make_unique<anshou::MainWindow>(
+        dialogs, anshou::ChildWindowFactories{[&dialogs] { return new anshou::RestoreWindow(dialogs); },
+                                              [&dialogs] { return new anshou::CompareWindow(dialogs); }});
+    anshou::MainWindow& window = *owned;
     quitOnTermSignal(window);
 #if QT_CONFIG(sessionmanager)
     // The session ending with a run under way: the run stops where it may and
@@ -110,5 +140,11 @@ int main(int argc, char** argv) {
 #endif
     anshou::openStartupFilesOnceShown(window, dialogs, files);
     window.show();
-    return app.exec();
+    const int status = app.exec();
+    // The windows and their models end before the application object, and
+    // the accessibility of their lists before them.
+    releaseListAccessibility();
+    owned.reset();
+    deleteRemainingWindows();
+    return status;
 }

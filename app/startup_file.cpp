@@ -31,14 +31,15 @@ QString quoted(const std::string& argument) {
 }
 
 QString severalFilesText(const std::vector<std::string>& arguments) {
-    // One counter for every number in the message: 件 reads right at any count.
-    QString text = QStringLiteral("開けるファイルは1件だけです。次の") + QString::number(arguments.size()) +
-                   QStringLiteral("件が渡されました：");
+    // One counter for every number in the message: 件 reads right at any
+    // count, set off by a space as in the comparison's 「N 件のデータ」.
+    QString text = QStringLiteral("開けるファイルは 1 件だけです。次の ") + QString::number(arguments.size()) +
+                   QStringLiteral(" 件が渡されました：");
     for (std::size_t i = 0; i < arguments.size() && i < kNamesListed; ++i)
         text += u'\n' + quoted(arguments[i]);
     if (arguments.size() > kNamesListed)
-        text += QStringLiteral("\nほか") + QString::number(arguments.size() - kNamesListed) +
-                QStringLiteral("件");
+        text += QStringLiteral("\nほか ") + QString::number(arguments.size() - kNamesListed) +
+                QStringLiteral(" 件");
     return text;
 }
 

@@ -70,7 +70,8 @@ private:
 void transformPath(const fs::path& from, const fs::path& to,
                    const anshou::RunControl& control = anshou::noRunControl()) {
     File source = File::open(from, File::Mode::Read);
-    File destination = anshou::RecreateEmpty(to);
+    fs::remove(to);
+    File destination = File::open(to, File::Mode::CreateNew);
     anshou::TransformFile(source, destination, benchKey(), control);
     destination.close();
 }

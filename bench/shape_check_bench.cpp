@@ -1,26 +1,29 @@
 // SPDX-License-Identifier: MIT
 // anshou_shape_check_bench [--rounds N] [--dir FOLDER]
 //
-// What the restoration's shape check costs: the time of CheckRestoredShape
-// on a 256 MiB encoded file for a signature name (.tar, .docx), a text name
-// (.txt) and a name that tells nothing (.bin), median of N rounds, once with
-// the file in the page cache and once with its pages dropped before each
-// round; and the one-time cost of the MIME database (the first oracle and
-// its first look-up). The check reads only its first block, so the size of
-// the file does not count.
+// What the restoration's shape check costs per restoration: the time of
+// CheckRestoredShape on real files of a few kinds (made by the measurement's
+// sample script: a PNG, an office document, a zip, a text, an SQLite
+// database), each once as it is and once grown to 4 GiB (the real start, the
+// rest a hole), median of N rounds with the file's pages dropped from the
+// cache before each round, and with them cached; and the one-time cost of
+// the MIME database. The check reads its prefix and a few small pieces
+// (a zip's end record), so the size of the file does not count.
 
 #include "core/cipher/answer_key.hpp"
-#include "ui/adapters/mime_type_oracle.hpp"
-#include "core/files/shape_check.hpp"
 #include "core/cipher/transform.hpp"
+#include "core/files/shape_check.hpp"
+#include "ui/adapters/mime_type_oracle.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -29,6 +32,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+constexpr std::uint64_t kHugeSize = 4ull << 30;
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -42,64 +47,93 @@ void dropFromCache(const fs::path& path) {
     ::close(fd);
 }
 
-// 256 MiB of text, with a tar header's magic when asked, encoded with key.
-void writeEncoded(const fs::path& path, const anshou::AnswerKey& key, bool tarMagic) {
-    std::vector<std::uint8_t> block(1 << 20);
-    std::ofstream out(path, std::ios::binary);
-    std::size_t phase = 0;
-    for (int i = 0; i < 256; ++i) {
-        for (std::size_t b = 0; b < block.size(); ++b)
-            block[b] = static_cast<std::uint8_t>("旅行の記録\n"[b % 16]);
-        if (i == 0 && tarMagic)
-            std::memcpy(block.data() + 257,
-                        "ustar\0"
-                        "00",
-                        8);
-        phase = anshou::transformBlock(block, key, phase);
-        out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+// The sample encoded with key into encoded, grown with a hole to size when
+// that is larger.
+bool writeEncoded(const fs::path& sample, const fs::path& encoded, const anshou::AnswerKey& key,
+                  std::uint64_t size) {
+    std::ifstream in(sample, std::ios::binary);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (bytes.empty()) return false;
+    anshou::transformBlock(bytes, key, 0);
+    {
+        std::ofstream out(encoded, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out) return false;
     }
+    std::error_code error;
+    if (size > bytes.size()) fs::resize_file(encoded, size, error);
+    return !error;
+}
+
+double medianOf(std::vector<double> times) {
+    std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2),
+                     times.end());
+    return times[times.size() / 2];
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rounds = 200;
+    int rounds = 50;
     fs::path dir = fs::temp_directory_path();
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--dir") == 0) dir = argv[i + 1];
     }
+    const fs::path work = dir / ("anshou_shape_bench_" + std::to_string(::getpid()));
+    const fs::path samples = work / "samples";
+    fs::create_directories(samples);
+    const std::string command =
+        std::string("bash '") + ANSHOU_SHAPE_SAMPLES_SCRIPT + "' '" + samples.string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "the sample script failed: %s\n", command.c_str());
+        fs::remove_all(work);
+        return 1;
+    }
     const anshou::AnswerKey key({0x8D, 0xB2, 0x93, 0xA1, '1', '9', '8', '5'});
-    const std::string stem = "anshou_shape_bench_" + std::to_string(::getpid());
-    const fs::path tar = dir / (stem + ".tar.qu1");
-    const fs::path text = dir / (stem + ".txt.qu1");
-    writeEncoded(tar, key, true);
-    writeEncoded(text, key, false);
+    const anshou::AnswerKey wrongKey({0x8D, 0xBB, 0x93, 0x83, '1', '9', '8', '5'});
 
     const auto first = Clock::now();
     const anshou::MimeTypeOracle oracle;
-    anshou::CheckRestoredShape(tar, dir / "a.tar", key, oracle);
-    std::printf("first oracle and first check (MIME database loaded): %.2f ms\n", msSince(first));
+    anshou::CheckRestoredShape(samples / "letter.txt", samples / "letter.txt", key, oracle);
+    std::printf("first oracle and first check (MIME database loaded): %.2f ms\n\n", msSince(first));
 
-    std::printf("%-10s %16s %16s\n", "name", "cached (ms)", "from disk (ms)");
-    // The text name reads a whole block of text: its rules run to the end.
-    for (const char* name : {"a.tar", "a.docx", "a.txt", "a.bin"}) {
-        const fs::path& encoded = std::strcmp(name, "a.txt") == 0 ? text : tar;
-        double medians[2];
-        for (int cold = 0; cold < 2; ++cold) {
-            std::vector<double> times;
-            for (int r = 0; r < rounds; ++r) {
-                if (cold) dropFromCache(encoded);
-                const auto start = Clock::now();
-                anshou::CheckRestoredShape(encoded, dir / name, key, oracle);
-                times.push_back(msSince(start));
+    std::printf("median of %d rounds; cold: the .qu1's pages dropped before each round\n", rounds);
+    std::printf("%-14s %12s %10s %10s %10s %10s %12s\n", "kind", "size", "right/cold", "wrong/cold",
+                "right/warm", "worst cold", "verdict");
+    const char* verdicts[] = {"not checked", "fits", "mismatch"};
+    for (const char* name : {"photo.png", "letter.docx", "archive.zip", "letter.txt", "people.db"}) {
+        const fs::path sample = samples / name;
+        for (const std::uint64_t size : {std::uint64_t(0), kHugeSize}) {
+            const fs::path encoded = work / (std::string(name) + ".qu1");
+            if (!writeEncoded(sample, encoded, key, size)) {
+                std::printf("%-14s (not made)\n", name);
+                continue;
             }
-            std::nth_element(times.begin(), times.begin() + rounds / 2, times.end());
-            medians[cold] = times[static_cast<std::size_t>(rounds / 2)];
+            std::vector<double> rightCold, wrongCold, rightWarm;
+            anshou::ShapeVerdict verdict{};
+            for (int r = 0; r < rounds; ++r) {
+                dropFromCache(encoded);
+                auto start = Clock::now();
+                verdict = anshou::CheckRestoredShape(encoded, sample, key, oracle).verdict;
+                rightCold.push_back(msSince(start));
+                dropFromCache(encoded);
+                start = Clock::now();
+                anshou::CheckRestoredShape(encoded, sample, wrongKey, oracle);
+                wrongCold.push_back(msSince(start));
+                start = Clock::now();
+                anshou::CheckRestoredShape(encoded, sample, key, oracle);
+                rightWarm.push_back(msSince(start));
+            }
+            const std::string shownSize = size ? "4 GiB" : std::to_string(fs::file_size(sample)) + " B";
+            const double worst =
+                std::max(*std::ranges::max_element(rightCold), *std::ranges::max_element(wrongCold));
+            std::printf("%-14s %12s %10.3f %10.3f %10.3f %10.3f %12s\n", name, shownSize.c_str(),
+                        medianOf(rightCold), medianOf(wrongCold), medianOf(rightWarm), worst,
+                        verdicts[static_cast<int>(verdict)]);
+            fs::remove(encoded);
         }
-        std::printf("%-10s %16.3f %16.3f\n", name, medians[0], medians[1]);
     }
-    fs::remove(tar);
-    fs::remove(text);
+    fs::remove_all(work);
     return 0;
 }

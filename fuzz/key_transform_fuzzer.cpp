@@ -15,7 +15,7 @@
 //   position from piece to piece, equals the transform done at once from the
 //   same position;
 // - the file transform writes the same bytes as the in-memory one and
-//   restores the data from them, into files that RecreateEmpty left empty.
+//   restores the data from them, into new empty files.
 
 #include "core/cipher/answer_key.hpp"
 #include "core/cipher/cp932.hpp"
@@ -48,7 +48,8 @@ Bytes readWhole(const std::filesystem::path& path) {
 Bytes transformFileOf(const std::filesystem::path& source, const std::filesystem::path& destination,
                       const AnswerKey& key) {
     File in = File::open(source, File::Mode::Read);
-    File out = RecreateEmpty(destination);
+    std::filesystem::remove(destination);
+    File out = File::open(destination, File::Mode::CreateNew);
     FUZZ_CHECK(out.size() == 0);
     TransformFile(in, out, key);
     out.close();

@@ -18,6 +18,7 @@
 #include "core/cipher/cp932.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "core/files/question_file.hpp"
+#include "tests/support/question_file_writer.hpp"
 #include "fuzz/scratch_file.hpp"
 
 #include <algorithm>
@@ -83,7 +84,7 @@ void checkQuestionFile(std::string_view fileBytes) {
         entries.push_back({question, u"answer"});
     }
 
-    WriteQuestionFile(chosen, entries);
+    anshou::testing::writeQuestionFile(chosen, entries);
     FUZZ_CHECK(same(ReadQuestionFile(questionFile), questions));
 }
 

@@ -32,12 +32,13 @@ namespace {
 constexpr std::size_t kMostReadAtCalls = 64;
 
 // Names "file.<n>" mean the n-th known kind's first type; nothing else has
-// a type, and a type is a kind of itself only.
+// a type (file.db, a name no type lists), and a type is a kind of itself only.
 class IndexedTypes final : public FileTypeOracle {
 public:
     std::vector<std::string> typesOfName(const std::filesystem::path& name) const override {
         const std::string extension = name.extension().string();
-        if (extension.size() < 2) return {};
+        if (extension.size() < 2 || extension.find_first_not_of("0123456789", 1) != std::string::npos)
+            return {};
         const std::size_t index = std::stoul(extension.substr(1));
         const auto& formats = shapes::KnownFormats();
         if (index >= formats.size() || formats[index]->mimeTypes.size() == 0) return {};
@@ -76,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const IndexedTypes types;
     const std::string name = "/d/file." + std::to_string(data[0] % (shapes::KnownFormats().size() + 1));
-    for (const std::string& target : {name, std::string("/d/blob")}) {
+    // .db: a name the database does not list, judged by a near signature.
+    for (const std::string& target : {name, std::string("/d/blob"), std::string("/d/file.db")}) {
         fuzz::MemoryFile decoded(file, cut == 0 ? file.size() : cut);
         const ShapeJudgement judged = JudgeRestoredShape(decoded, target, types);
         if (judged.verdict == ShapeVerdict::Mismatch) FUZZ_CHECK(judged.certain);

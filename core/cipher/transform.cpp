@@ -158,18 +158,6 @@ std::size_t transformBlock(std::span<std::uint8_t> block, const AnswerKey& key, 
     return pattern.apply(block, phase % pattern.keySize());
 }
 
-File RecreateEmpty(const std::filesystem::path& path) {
-    // Opening first makes a folder or a path we may not write fail before
-    // anything is deleted.
-    File::open(path, File::Mode::ReadWriteCreate).close();
-    removeFile(path);
-    File file = File::open(path, File::Mode::ReadWriteCreate);
-    // Another program may have made the file again between the delete and
-    // the open; its bytes must never become the start of ours.
-    if (file.size() != 0) throw FileError(FileOp::Create, path, EEXIST);
-    return file;
-}
-
 void TransformFile(File& source, File& destination, const AnswerKey& key, const RunControl& control) {
     // Only advice: a larger read-ahead when the source is not in the cache.
     ::posix_fadvise(source.descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -15,11 +15,9 @@
 
 namespace anshou {
 
-// Leaves an empty file at path, replacing whatever file was there, and
-// returns it open for writing.
-File RecreateEmpty(const std::filesystem::path& path);
-
-// Transforms all of source into destination (open, empty), block by block.
+// Transforms all of source into destination, block by block. destination
+// is open and empty: every output is a new working file beside its target
+// (see StagedFile), which takes the target's place only once it is whole.
 // The key starts at its first byte for every call. Reports the bytes read
 // after each block and stops (RunCancelled) before the next one on request.
 void TransformFile(File& source, File& destination, const AnswerKey& key,

@@ -100,8 +100,6 @@ void File::checkUnchangedSince(const FileStamp& before) const {
     if (!(stamp() == before)) throw FileError(FileOp::Changed, path_, 0);
 }
 
-bool File::isRegularFile() const { return S_ISREG(status().st_mode); }
-
 struct stat File::status() const {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) throw FileError(FileOp::Inspect, path_, errno);
@@ -155,6 +153,11 @@ void File::close() {
 
 void removeFile(const std::filesystem::path& path) {
     if (::unlink(path.c_str()) != 0) throw FileError(FileOp::Delete, path, errno);
+}
+
+bool isFolder(const std::filesystem::path& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 std::filesystem::path parentDirectory(const std::filesystem::path& path) {

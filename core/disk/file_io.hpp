@@ -101,7 +101,6 @@ public:
     File& operator=(const File&) = delete;
     ~File();  // closes silently; call close() to see errors
 
-    bool isOpen() const noexcept { return fd_ >= 0; }
     int descriptor() const noexcept { return fd_; }
     const std::filesystem::path& path() const noexcept { return path_; }
 
@@ -112,8 +111,6 @@ public:
     FileStamp stamp() const;
     // Throws FileError(Changed) when the file's stamp is no longer the one given.
     void checkUnchangedSince(const FileStamp& before) const;
-    // False for devices, pipes and sockets.
-    bool isRegularFile() const;
     // Fills as much of buffer as the file still holds; fewer bytes only at the end.
     std::size_t read(std::span<std::uint8_t> buffer);
     // Writes every byte or throws; the error's partialWrite() is how many of
@@ -133,6 +130,9 @@ private:
 void removeFile(const std::filesystem::path& path);
 // Makes a rename or delete inside the directory durable.
 void syncDirectory(const std::filesystem::path& directory);
+// Whether path leads to a folder (through links); false when it does not or
+// the system cannot say.
+bool isFolder(const std::filesystem::path& path);
 // The directory that holds path ("." for a bare file name).
 std::filesystem::path parentDirectory(const std::filesystem::path& path);
 

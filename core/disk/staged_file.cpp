@@ -48,6 +48,7 @@ private:
 
 struct StagedFile::Guards {
     mode_t mode = 0600;
+    mode_t openAtMost = 0777;
     bool fromEarlier = false;  // taken from the file replaced
     uid_t owner = 0;
     gid_t group = 0;
@@ -207,6 +208,9 @@ std::optional<std::string> inheritedAcl(std::string acl) {
     return acl;
 }
 
+// mode without the read and write bits of group and others that limit lacks.
+mode_t withinOpenness(mode_t mode, mode_t limit) { return mode & ~(0066 & ~limit); }
+
 // Errors that say the file system keeps no such thing, or will not let
 // this user set it: the new file goes without.
 bool refusedByFileSystem(int error) {
@@ -282,23 +286,25 @@ StagedFile StagedFile::create(const fs::path& output) {
     return make(std::make_shared<const StagedFolder>(output), output, Replace::Anything, PathEntry{});
 }
 
-StagedFile StagedFile::createReplacing(const fs::path& output, const PathEntry& agreed) {
-    return make(std::make_shared<const StagedFolder>(output), output, Replace::OnlyAgreed, agreed);
+StagedFile StagedFile::createReplacing(const fs::path& output, const PathEntry& agreed,
+                                       const NewFileRights& rights) {
+    return make(std::make_shared<const StagedFolder>(output), output, Replace::OnlyAgreed, agreed, rights);
 }
 
 StagedFile StagedFile::createBeside(const StagedFile& sibling, const fs::path& output) {
     return make(sibling.folder_, output, Replace::Anything, PathEntry{});
 }
 
-StagedFile StagedFile::make(const std::shared_ptr<const StagedFolder>& folder, const fs::path& output,
-                            Replace replace, const PathEntry& agreed) {
+StagedFile StagedFile::make(std::shared_ptr<const StagedFolder> folder, const fs::path& output,
+                            Replace replace, const PathEntry& agreed, const NewFileRights& rights) {
     const std::string name = output.filename().string();
     const Found found = inspect(*folder, name, output);
     if (replace == Replace::OnlyAgreed && found.entry.exists && !(found.entry == agreed))
         throw FileError(FileOp::Rename, output, EEXIST);
 
     auto guards = std::make_shared<Guards>();
-    if (found.regular) {
+    guards->openAtMost = rights.openAtMost;
+    if (found.regular && (!rights.carryOnlyFromOwnFile || found.regular->st_uid == ::geteuid())) {
         guards->fromEarlier = true;
         guards->mode = found.regular->st_mode & 0777;
         guards->owner = found.regular->st_uid;
@@ -423,12 +429,18 @@ void StagedFile::settle() {
         !refusedByFileSystem(errno))
         throw FileError(FileOp::InPlaceUnconfirmed, output_, errno);
     // A file system without modes (FAT through FUSE says ENOSYS) keeps its own.
-    if (::fchmod(fd, guards.mode) != 0 && !refusedByFileSystem(errno))
+    if (::fchmod(fd, withinOpenness(guards.mode, guards.openAtMost)) != 0 && !refusedByFileSystem(errno))
         throw FileError(FileOp::InPlaceUnconfirmed, output_, errno);
     // The ACL also sets the group bits (its mask); where it is refused the
-    // mode above stands.
-    if (guards.accessAcl)
+    // mode above stands. A mode set after it lowers the mask, and with it
+    // every named entry, to the limit.
+    if (guards.accessAcl) {
         (void)::fsetxattr(fd, kAccessAcl, guards.accessAcl->data(), guards.accessAcl->size(), 0);
+        struct stat now {};
+        if (::fstat(fd, &now) == 0 &&
+            withinOpenness(now.st_mode & 07777, guards.openAtMost) != (now.st_mode & 07777))
+            (void)::fchmod(fd, withinOpenness(now.st_mode & 07777, guards.openAtMost));
+    }
     for (const auto& [attribute, value] : guards.userAttributes)
         (void)::fsetxattr(fd, attribute.c_str(), value.data(), value.size(), 0);
     if (::fsync(fd) != 0) throw FileError(FileOp::InPlaceUnconfirmed, output_, errno);

@@ -26,7 +26,8 @@
 // extended attributes and, when root runs the tool, its owner and group. A
 // new file gets what any program's new file gets there (the umask, or the
 // folder's default ACL). A file system that refuses one of these goes
-// without it. Until the new file is in place it stays owner-only (0600).
+// without it. NewFileRights (below) may narrow both. Until the new file is in
+// place it stays owner-only (0600).
 // Errors name the output, the file the user knows of, never the working file.
 
 #include "core/disk/file_io.hpp"
@@ -64,6 +65,20 @@ struct PathEntry {
 // replaced; touches nothing.
 void checkReplaceable(const std::filesystem::path& output);
 
+// What a new file may take from the one it replaces, and how open it may
+// be, where the rules above are not enough: a restored file holds what its
+// encoded file hid.
+struct NewFileRights {
+    // The replaced file's owner, permission bits, ACL and attributes go over
+    // only when it belongs to the user who runs the tool; a file of someone
+    // else's is replaced by a new file of the user's, with what a new file
+    // gets there.
+    bool carryOnlyFromOwnFile = false;
+    // Group and others get no read or write permission that this lacks
+    // (their bits and, through its mask, an ACL's named entries).
+    mode_t openAtMost = 0777;
+};
+
 // An open folder that the steps of a staged write go through.
 class StagedFolder;
 
@@ -82,7 +97,8 @@ public:
     // when the new file is put in place; else FileError(Rename, EEXIST) and
     // nothing is replaced. An agreed PathEntry{} means "only if nothing is
     // there", which the link of an unnamed working file makes atomic.
-    static StagedFile createReplacing(const std::filesystem::path& output, const PathEntry& agreed);
+    static StagedFile createReplacing(const std::filesystem::path& output, const PathEntry& agreed,
+                                      const NewFileRights& rights = {});
     // A second output in the folder of sibling, through the same descriptor.
     static StagedFile createBeside(const StagedFile& sibling, const std::filesystem::path& output);
 
@@ -121,8 +137,8 @@ private:
     friend void commitPair(StagedFile& first, StagedFile& last);
     StagedFile(std::shared_ptr<const StagedFolder> folder, std::filesystem::path output, Replace replace,
                PathEntry agreed);
-    static StagedFile make(const std::shared_ptr<const StagedFolder>& folder,
-                           const std::filesystem::path& output, Replace replace, const PathEntry& agreed);
+    static StagedFile make(std::shared_ptr<const StagedFolder> folder, const std::filesystem::path& output,
+                           Replace replace, const PathEntry& agreed, const NewFileRights& rights = {});
     void giveName();  // links an unnamed working file under a working name
     void rename();    // the working name over the output
     void settle();    // final mode and attributes, then fsync

@@ -3,8 +3,6 @@
 
 #include "core/cipher/cp932.hpp"
 #include "core/disk/file_io.hpp"
-#include "core/disk/staged_file.hpp"
-#include "core/cipher/transform.hpp"
 
 #include <memory>
 #include <vector>
@@ -60,14 +58,6 @@ void checkQuestionFileSize(const std::filesystem::path& questionFile,
                            const std::vector<QuestionEntry>& entries) {
     if (questionFileSize(entries) > kMaxQuestionFileBytes)
         throw FileError(FileOp::Write, questionFile, EFBIG);
-}
-
-void WriteQuestionFile(const std::filesystem::path& chosen, const std::vector<QuestionEntry>& entries) {
-    const auto questionFile = questionFilePathFor(chosen);
-    checkQuestionFileSize(questionFile, entries);
-    StagedFile staged = StagedFile::create(questionFile);
-    writeQuestions(staged.file(), entries);
-    commit(staged);
 }
 
 std::vector<std::u16string> ReadQuestionFile(const std::filesystem::path& questionFile) {

@@ -30,11 +30,8 @@ std::u16string joinAnswers(const std::vector<QuestionEntry>& entries);
 std::filesystem::path questionFilePathFor(const std::filesystem::path& chosen);
 std::filesystem::path encodedFilePathFor(const std::filesystem::path& chosen);
 
-// Replaces the question file of the chosen file with the entries' questions,
-// through a working file beside it (see StagedFile). The encoding run writes
-// its question file with writeQuestions instead, beside its encoded file.
-void WriteQuestionFile(const std::filesystem::path& chosen, const std::vector<QuestionEntry>& entries);
-// The entries' questions, one line each, ended by CR LF, written to file.
+// The entries' questions, one line each, ended by CR LF, written to file
+// (the encoding run's working file, beside its encoded file's).
 void writeQuestions(File& file, const std::vector<QuestionEntry>& entries);
 
 // Questions are short: a larger question file is no question file, and is

@@ -84,10 +84,12 @@ std::vector<fs::path> interruptedEncodingFiles(const RestorePaths& paths) {
     return found;
 }
 
-void RestoreFile(const RestorePaths& paths, const AnswerKey& key, const RunControl& control) {
+void RestoreFile(const RestorePaths& paths, const AnswerKey& key, const RunControl& control,
+                 mode_t openAtMost) {
     File source = File::open(paths.encoded, File::Mode::Read);
     const FileStamp atStart = source.stamp();
-    StagedFile restored = StagedFile::createReplacing(paths.target, paths.atTarget);
+    const NewFileRights rights{true, static_cast<mode_t>(openAtMost & source.status().st_mode & 0777)};
+    StagedFile restored = StagedFile::createReplacing(paths.target, paths.atTarget, rights);
     discardOnFailure({&restored}, [&] {
         TransformFile(source, restored.file(), key, control);
         // An encoded file that changed meanwhile gave bytes of no single

@@ -67,6 +67,13 @@ std::vector<std::filesystem::path> interruptedEncodingFiles(const RestorePaths& 
 // FileError(Changed, encoded). Errors name the target, the file the user
 // knows of, and list in leftBehind() any working file that could not be
 // removed. Throws FileError or RunCancelled.
-void RestoreFile(const RestorePaths& paths, const AnswerKey& key, const RunControl& control = noRunControl());
+//
+// The restored file holds what the encoded file hid, so it is never more
+// open than the encoded file: group and others get no read or write bit
+// that the encoded file's mode (and openAtMost) lacks. A replaced file's
+// owner, mode and ACL go over only when it is the user's own; over another
+// user's file the restored one is the user's, as a new file would be.
+void RestoreFile(const RestorePaths& paths, const AnswerKey& key, const RunControl& control = noRunControl(),
+                 mode_t openAtMost = 0777);
 
 }  // namespace anshou

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "core/files/restore_target.hpp"
 
+#include "core/disk/file_io.hpp"
+
+#include <cerrno>
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace anshou {
 
@@ -46,36 +51,66 @@ namespace {
 std::u8string extensionToKeep(const std::filesystem::path& name) {
     std::filesystem::path stem = name.stem();
     std::u8string extension = name.extension().u8string();
+    if (extension == u8".") return {};
     if (!extension.empty() && lowerCased(stem.extension().u16string()) == u".tar")
         extension = stem.extension().u8string() + extension;
     return extension;
 }
 
+// The longest prefix of text of at most bytes bytes that ends between two
+// UTF-8 characters.
+std::u8string wholeCharactersUpTo(const std::u8string& text, std::size_t bytes) {
+    if (text.size() <= bytes) return text;
+    std::size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+std::size_t nameLimitOf(const std::filesystem::path& folder) {
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : kCommonNameLimit;
+}
+
 }  // namespace
 
-std::filesystem::path RestoreBesideName(const std::filesystem::path& target, unsigned n) {
+std::filesystem::path typeShownOfName(const std::filesystem::path& name) {
+    const std::u8string extension = extensionToKeep(name.filename());
+    return extension.empty() ? name.filename() : std::filesystem::path(extension);
+}
+
+std::filesystem::path RestoreBesideName(const std::filesystem::path& target, unsigned n,
+                                        std::size_t nameLimit) {
     const std::u8string name = target.filename().u8string();
-    const std::u8string extension = extensionToKeep(target.filename());
-    std::u8string renamed = name.substr(0, name.size() - extension.size());
-    renamed += n <= 1 ? std::u8string(u8" (復元)")
-                      : u8" (復元 " + std::filesystem::path(std::to_string(n)).u8string() + u8")";
-    renamed += extension;
+    std::u8string extension = extensionToKeep(target.filename());
+    const std::u8string mark =
+        n <= 1 ? std::u8string(u8" (復元)")
+               : u8" (復元 " + std::filesystem::path(std::to_string(n)).u8string() + u8")";
+    if (mark.size() >= nameLimit) throw FileError(FileOp::Create, target, ENAMETOOLONG);
+    // An "extension" that leaves no room for the name is no extension.
+    if (mark.size() + extension.size() >= nameLimit) extension.clear();
+    const std::u8string stem = name.substr(0, name.size() - extension.size());
+    const std::u8string renamed =
+        wholeCharactersUpTo(stem, nameLimit - mark.size() - extension.size()) + mark + extension;
     return target.parent_path() / std::filesystem::path(renamed);
 }
 
 bool somethingStandsAt(const std::filesystem::path& path) {
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(path, error);
-    // A folder we cannot look into might hold the name: count it as taken.
-    if (error && error != std::errc::no_such_file_or_directory) return true;
-    return status.type() != std::filesystem::file_type::not_found;
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0) return true;
+    if (errno == ENOENT) return false;
+    throw FileError(FileOp::Inspect, path, errno);
 }
 
-std::filesystem::path FreeRestoreBesideName(const std::filesystem::path& target, const PathTaken& taken) {
-    for (unsigned n = 1;; ++n) {
-        std::filesystem::path candidate = RestoreBesideName(target, n);
+std::filesystem::path FreeRestoreBesideName(const std::filesystem::path& target, const RunControl& control,
+                                            const PathTaken& taken) {
+    const std::size_t limit = nameLimitOf(parentDirectory(target));
+    std::filesystem::path candidate;
+    for (unsigned n = 1; n <= kMaxBesideNames; ++n) {
+        control.checkStop();
+        candidate = RestoreBesideName(target, n, limit);
         if (!taken(candidate)) return candidate;
     }
+    throw FileError(FileOp::Create, candidate, EEXIST);
 }
 
 }  // namespace anshou

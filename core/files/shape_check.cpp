@@ -47,6 +47,10 @@ const Format* formatOfType(std::string_view type, const FileTypeOracle& types,
     return nullptr;
 }
 
+// Types the database gives bytes that show only the container that many
+// kinds share, not which of them it holds.
+constexpr std::array<std::string_view, 1> kBareContainerTypes = {"application/x-riff"};
+
 // A name without an extension, or with one that only says "bytes"
 // (.bin), tells nothing: such files hold anything.
 std::vector<std::string> typesOfTarget(const std::filesystem::path& target, const FileTypeOracle& types) {
@@ -55,6 +59,47 @@ std::vector<std::string> typesOfTarget(const std::filesystem::path& target, cons
     std::vector<std::string> found = types.typesOfName(name);
     std::erase(found, std::string(kUnknownBytesType));
     return found;
+}
+
+// Names that files of a validated kind commonly carry but that the shared
+// database lists for no type, with the signature that kind's files start
+// with. Such a name is judged as that kind when the decoded start still
+// holds most of the signature: a wrong key changes a few of its bytes,
+// while another kind's file of the same name (a Berkeley DB, a thumbnail
+// cache) matches hardly any.
+struct UnlistedName {
+    std::string_view extension;
+    std::string_view type;
+    std::string_view signature;
+};
+constexpr std::string_view kSqliteSignature{"SQLite format 3\0", 16};
+constexpr UnlistedName kUnlistedNames[] = {
+    {".db", "application/vnd.sqlite3", kSqliteSignature},
+    {".db3", "application/vnd.sqlite3", kSqliteSignature},
+    {".sqlite", "application/vnd.sqlite3", kSqliteSignature},
+    {".qm", "application/x-qt-qm", {"\x3C\xB8\x64\x18\xCA\xEF\x9C\x95\xCD\x21\x1C\xBF\x60\xA1\xBD\xDD", 16}},
+};
+
+std::string lowerExtension(const std::filesystem::path& target) {
+    std::string extension = target.filename().extension().string();
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return extension;
+}
+
+// The type an unlisted name means, when the start holds at least half of
+// that type's signature in place; empty otherwise.
+std::string_view typeOfUnlistedName(const std::filesystem::path& target,
+                                    std::span<const std::uint8_t> prefix) {
+    const std::string extension = lowerExtension(target);
+    for (const UnlistedName& name : kUnlistedNames) {
+        if (name.extension != extension || prefix.size() < name.signature.size()) continue;
+        std::size_t same = 0;
+        for (std::size_t i = 0; i < name.signature.size(); ++i)
+            same += prefix[i] == static_cast<std::uint8_t>(name.signature[i]);
+        if (2 * same >= name.signature.size()) return name.type;
+    }
+    return {};
 }
 
 struct Tried {
@@ -106,6 +151,11 @@ ShapeJudgement JudgeRestoredShape(shapes::DecodedFile& file, const std::filesyst
         if (!format) nameSettles = false;
         else if (std::ranges::find(named, format) == named.end()) named.push_back(format);
     }
+    if (nameTypes.empty()) {
+        const std::string_view type = typeOfUnlistedName(target, prefix);
+        const Format* format = type.empty() ? nullptr : formatOfType(type, types, formats);
+        if (format) named.push_back(format);
+    }
     if (named.empty()) nameSettles = false;
 
     // The kinds the bytes announce: a PNG inside an .ico, an executable
@@ -114,7 +164,10 @@ ShapeJudgement JudgeRestoredShape(shapes::DecodedFile& file, const std::filesyst
     for (const Format* format : formats)
         if (format->announces(prefix) && std::ranges::find(named, format) == named.end())
             shown.push_back(format);
-    const std::string contentType = types.typeOfContent(prefix);
+    std::string contentType = types.typeOfContent(prefix);
+    // A container's bare signature (RIFF) names no kind: a WAV or WebP whose
+    // form type a wrong key changed still shows it.
+    if (std::ranges::find(kBareContainerTypes, contentType) != kBareContainerTypes.end()) contentType.clear();
     const Format* contentFormat = contentType.empty() ? nullptr : formatOfType(contentType, types, formats);
     if (contentFormat && !isTextFormat(*contentFormat) &&
         std::ranges::find(named, contentFormat) == named.end() &&

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/shapes/raster.hpp"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -13,6 +14,23 @@ bool AnnouncesBmp(Bytes prefix) {
             *header == 108 || *header == 124);
 }
 
+namespace {
+
+// Where the pixels (and a profile stored after them) end, by the header's
+// own fields; 0 when compression hides it.
+std::uint64_t bmpImageEnd(Bytes b, std::uint32_t dataAt, std::uint32_t header, std::int64_t width,
+                          std::int64_t height, unsigned depth, unsigned compression) {
+    if (compression != 0 && compression != 3) return 0;
+    const std::uint64_t row = (std::uint64_t(width) * depth + 31) / 32 * 4;
+    const std::uint64_t rows = height < 0 ? std::uint64_t(-height) : std::uint64_t(height);
+    std::uint64_t end = dataAt + row * rows;
+    if (header >= 124 && has(b, 14, 124) && *le32(b, 14 + 116) != 0)
+        end = std::max(end, 14 + std::uint64_t(*le32(b, 14 + 112)) + *le32(b, 14 + 116));
+    return end;
+}
+
+}  // namespace
+
 Fit ValidateBmp(DecodedFile& file) {
     const Bytes b = file.prefix();
     if (!has(b, 0, 26)) return Fit::CannotTell;
@@ -20,9 +38,14 @@ Fit ValidateBmp(DecodedFile& file) {
     const std::uint32_t fileSize = *le32(b, 2), dataAt = *le32(b, 10), header = *le32(b, 14);
     // The reserved words are zero in every writer's files.
     if (*le16(b, 6) != 0 || *le16(b, 8) != 0) return Fit::DoesNotFit;
+    // A file cut on disk is shorter than the size its header records; the
+    // header is then judged against that size, and the cut itself is only
+    // believed when the recorded size is what the header's picture needs.
     // Some writers leave a byte or more after the size they wrote down.
-    if (fileSize != 0 && (fileSize > file.size() || fileSize < 14 + header)) return Fit::DoesNotFit;
-    if (dataAt < 14 + header || dataAt > file.size()) return Fit::DoesNotFit;
+    const bool cut = fileSize > file.size();
+    const std::uint64_t end = cut ? fileSize : file.size();
+    if (fileSize != 0 && fileSize < 14 + header) return Fit::DoesNotFit;
+    if (dataAt < 14 + header || dataAt > end) return Fit::DoesNotFit;
     std::int64_t width, height;
     unsigned planes, depth, compression = 0;
     if (header == 12) {
@@ -50,12 +73,13 @@ Fit ValidateBmp(DecodedFile& file) {
     }
     if (compression > 6 && (compression < 11 || compression > 13)) return Fit::DoesNotFit;
     // Uncompressed rows, each padded to four bytes, must all be there.
-    if (compression == 0 || compression == 3) {
-        const std::uint64_t row = (std::uint64_t(width) * depth + 31) / 32 * 4;
-        const std::uint64_t rows = height < 0 ? std::uint64_t(-height) : std::uint64_t(height);
-        if (dataAt + row * rows > file.size()) return Fit::DoesNotFit;
-    }
-    return Fit::Fits;
+    const std::uint64_t imageEnd = bmpImageEnd(b, dataAt, header, width, height, depth, compression);
+    if (imageEnd > end) return Fit::DoesNotFit;
+    if (!cut) return Fit::Fits;
+    // Cut: a wrong key that changed the recorded size leaves it at odds
+    // with the picture's own size (writers pad it by at most three bytes).
+    if (imageEnd != 0 && fileSize > imageEnd + 3) return Fit::DoesNotFit;
+    return Fit::CannotTell;
 }
 
 namespace {

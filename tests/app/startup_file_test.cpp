@@ -3,6 +3,7 @@
 
 #include "tests/support/main_window_with_children.hpp"
 #include "core/files/question_file.hpp"
+#include "tests/support/question_file_writer.hpp"
 #include "ui/restore_window/restore_window.hpp"
 #include "tests/support/scripted_dialogs.hpp"
 #include "app/startup_file.hpp"
@@ -45,8 +46,8 @@ private slots:
         make->show();
         dir = std::make_unique<TempDir>();
         writeBytes(dir->file("letter.txt"), "text");
-        WriteQuestionFile(dir->file("letter.txt"), {{u"宛先は？", u"a"}});
-        WriteQuestionFile(dir->file("OLD"), {{u"古い質問", u"a"}});
+        writeQuestionFile(dir->file("letter.txt"), {{u"宛先は？", u"a"}});
+        writeQuestionFile(dir->file("OLD"), {{u"古い質問", u"a"}});
         fs::rename(dir->file("OLD.mon"), dir->file("OLD.MON"));
         fs::create_directory(dir->file("sub"));
     }
@@ -162,7 +163,7 @@ private slots:
         waitForCommand();
         const auto shown = dialogs->takeMessages();
         QCOMPARE(shown.size(), 1);
-        QVERIFY(shown[0].text.startsWith(QStringLiteral("開けるファイルは1件だけです。")));
+        QVERIFY(shown[0].text.startsWith(QStringLiteral("開けるファイルは 1 件だけです。")));
         QVERIFY(dialogs->fileCalls.isEmpty());
     }
 
@@ -190,7 +191,7 @@ private slots:
         QTest::addColumn<QStringList>("arguments");  // $ = the scratch folder
         QTest::addColumn<QStringList>("shown");      // parts of the message
         QTest::newRow("two files") << QStringList{"$/letter.txt", "$/OLD.MON"}
-                                   << QStringList{"開けるファイルは1件だけです。次の2件が渡されました：",
+                                   << QStringList{"開けるファイルは 1 件だけです。次の 2 件が渡されました：",
                                                   "「$/letter.txt」", "「$/OLD.MON」"};
         QTest::newRow("missing") << QStringList{"$/gone.mon"}
                                  << QStringList{"ファイル「$/gone.mon」が見つかりません。"};
@@ -258,7 +259,7 @@ private slots:
         const QList<MessageCall> messages = dialogs->takeMessages();
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].text.count(QStringLiteral("letter.txt")), 5);
-        QVERIFY(messages[0].text.contains(QStringLiteral("\nほか35件")));
+        QVERIFY(messages[0].text.contains(QStringLiteral("\nほか 35 件")));
     }
 };
 

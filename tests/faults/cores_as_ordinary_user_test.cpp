@@ -13,6 +13,7 @@
 #include "core/files/obliterate.hpp"
 #include "core/files/question_file.hpp"
 #include "core/files/restore_run.hpp"
+#include "core/disk/staged_file.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -42,8 +43,8 @@ TEST(CoresAsOrdinaryUser, FailWithTheFileAndTouchNothing) {
     // is made (Write); a new one fails where its working file would be made
     // (Create); inputs fail where they are opened (Open).
     const Case cases[] = {
-        {"question file written again",
-         [&](const fs::path& folder) { WriteQuestionFile(folder / "plan.doc", entries); }, "plan.doc.mon",
+        {"staged write over a read-only file",
+         [](const fs::path& folder) { StagedFile::create(folder / "plan.doc.mon"); }, "plan.doc.mon",
          FileOp::Write},
         {"encoding over a read-only pair",
          [&](const fs::path& folder) { EncodeFile(folder / "plan.doc", entries, key); }, "plan.doc.qu1",

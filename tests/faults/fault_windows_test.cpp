@@ -483,7 +483,7 @@ private slots:
         QCOMPARE(dialogs->choiceCalls.size(), asks ? 1 : 0);
 
         const QString expected = op == kRefusedNoEncodedFile
-                                     ? QStringLiteral("暗証化されたファイル「") + qpath(victimPath) +
+                                     ? QStringLiteral("暗証化ファイル「") + qpath(victimPath) +
                                            QStringLiteral("」が見つからないため、復元できません。")
                                      : fileErrorText(FileError(FileOp(op), target, errorCode));
         expectFailureShown(window.get(), seen, expected, RestoreWindow::normalCaption());

@@ -3,7 +3,9 @@
 // after a few steps: a file chosen and questions written, a question file
 // loaded, two files compared.
 
+#include "core/cipher/answer_key.hpp"
 #include "core/files/compare_files.hpp"
+#include "core/files/encode_run.hpp"
 #include "ui/compare_window/compare_window.hpp"
 #include "ui/dialogs/dialog_service.hpp"
 #include "ui/layout/japanese_fonts.hpp"
@@ -78,8 +80,11 @@ int main(int argc, char** argv) {
     QTemporaryDir scratch;
     const QString document = scratch.filePath(QStringLiteral("報告書.txt"));
     writeFile(document, "Quarterly report\n");
-    anshou::WriteQuestionFile(anshou::pathFromQString(document),
-                              {{u"好きな色は？", u"あお"}, {u"初めてのペットの名前は？", u"ポチ"}});
+    // An encoded pair for the restoration window to load.
+    const std::vector<anshou::QuestionEntry> entries{{u"好きな色は？", u"あお"},
+                                                     {u"初めてのペットの名前は？", u"ポチ"}};
+    anshou::EncodeFile(anshou::pathFromQString(document), entries,
+                       *anshou::BuildAnswerKey(anshou::joinAnswers(entries)));
     const QString other = scratch.filePath(QStringLiteral("報告書(古い版).txt"));
     writeFile(other, "Quarterly rEport\n");
 

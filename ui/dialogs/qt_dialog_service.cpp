@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "ui/dialogs/qt_dialog_service.hpp"
 
+#include "core/disk/file_io.hpp"
 #include "ui/dialogs/dialog_fitting.hpp"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -27,6 +27,8 @@ QString QtDialogService::toQtNameFilter(const QString& filter) {
 }
 
 namespace {
+
+bool isLocalFolder(const QString& path) { return isFolder(QFile::encodeName(path).toStdString()); }
 
 // Whether Qt's text of the working folder names it byte for byte. A folder
 // name that is not valid UTF-8 reaches Qt with U+FFFD in place of its bytes,
@@ -49,8 +51,7 @@ QList<QUrl> sidebarUrls(const QList<QUrl>& kept) {
         wanted << QUrl::fromLocalFile(QDir::cleanPath(QStandardPaths::writableLocation(location)));
     wanted << kept;
     for (const QUrl& url : wanted)
-        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir() && !urls.contains(url))
-            urls.append(url);
+        if (url.isLocalFile() && isLocalFolder(url.toLocalFile()) && !urls.contains(url)) urls.append(url);
     return urls;
 }
 
@@ -86,7 +87,7 @@ QString QtDialogService::ChooseFile(QWidget* parent, const QString& filter, cons
     if (!workingFolderHasExactText()) {
         const QString home = QDir::homePath();
         const bool homeExact = QFile::decodeName(QFile::encodeName(home)) == home &&
-                               !home.contains(QChar(0xFFFD)) && QDir(home).exists();
+                               !home.contains(QChar(0xFFFD)) && isLocalFolder(home);
         dialog.setDirectory(homeExact ? home : QStringLiteral("/"));
     }
     const bool accepted = dialog.exec() == QDialog::Accepted;

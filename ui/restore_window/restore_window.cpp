@@ -11,8 +11,7 @@
 #include "ui/adapters/mime_type_oracle.hpp"
 #include "ui/adapters/paths.hpp"
 #include "core/files/question_file.hpp"
-#include "core/files/restore_run.hpp"
-#include "core/files/restore_target.hpp"
+#include "core/files/restore_plan.hpp"
 #include "ui/widgets/single_line_edit.hpp"
 #include "ui/layout/twips.hpp"
 
@@ -23,7 +22,6 @@
 #include <cerrno>
 #include <memory>
 #include <new>
-#include <sys/stat.h>
 
 namespace anshou {
 
@@ -54,7 +52,7 @@ QString refusalText(RestoreRefusal refusal, const RestorePaths& paths) {
                    QStringLiteral("」自身になるため、復元できません。") + u'\n' +
                    QStringLiteral("問題ファイルの名前は .mon で終わる必要があります。");
         case RestoreRefusal::NoEncodedFile:
-            return QStringLiteral("暗証化されたファイル「") + pathToQString(paths.encoded) +
+            return QStringLiteral("暗証化ファイル「") + pathToQString(paths.encoded) +
                    QStringLiteral("」が見つからないため、復元できません。");
     }
     return QString();
@@ -65,11 +63,6 @@ QString refusalText(RestoreRefusal refusal, const RestorePaths& paths) {
 const FileTypeOracle& fileTypes() {
     static const MimeTypeOracle oracle;
     return oracle;
-}
-
-qint64 sizeOf(const std::filesystem::path& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 ? static_cast<qint64>(status.st_size) : 0;
 }
 
 }  // namespace
@@ -210,10 +203,10 @@ void RestoreWindow::main_r(std::vector<std::u16string> questions) {
         Label2->clear();
         Form_Load();
         Text1->clear();
-        dialogs_.ShowMessage(
-            this,
-            QStringLiteral("問題ファイル「") + QuestionFilePath + QStringLiteral("」には問題がありません。"),
-            MessageStyle::OkOnly);
+        dialogs_.ShowMessage(this,
+                             QStringLiteral("問題ファイル「") + QuestionFilePath +
+                                 QStringLiteral("」に問題が1つも書かれていません。"),
+                             MessageStyle::OkOnly);
         return;
     }
     syutudai();
@@ -224,6 +217,7 @@ void RestoreWindow::syutudai() {
     Label1->setText(fromU16(shownQuestion(Questions[CurrentIndex])));
     describeAnswerBox();
     Text1->setText(fromU16(Answers[CurrentIndex]));
+    showAnswerNotes();
     Text1->setFocus();
 }
 
@@ -251,37 +245,19 @@ void RestoreWindow::Command4_Click() {
     syutudai();
 }
 
-// The restoration is a chain of steps, each called once the one before has
-// gone through: the checks (off this thread, since they look at the disk),
-// the questions (about the restored bytes' shape, about a file at the
-// target), the run.
 void RestoreWindow::Command3_Click() {
     std::u16string answerText;
     for (const auto& answer : Answers) answerText += answer;
-    auto plan = std::make_shared<RestorePlan>();
-    plan->key = BuildAnswerKey(answerText);
-    checkBeforeRestoring(plan, pathFromQString(QuestionFilePath));
+    planRestoration(BuildAnswerKey(answerText));
 }
 
-void RestoreWindow::checkBeforeRestoring(const std::shared_ptr<RestorePlan>& plan,
-                                         const std::filesystem::path& questionFile) {
+void RestoreWindow::planRestoration(std::optional<AnswerKey> key) {
+    auto plan = std::make_shared<RestorePlan>();
+    const std::filesystem::path questionFile = pathFromQString(QuestionFilePath);
     startFileOperation(
-        this, dialogs_,
-        [plan, questionFile] {
-            plan->paths = ResolveRestorePaths(questionFile);
-            plan->refusal = checkRestore(plan->paths, plan->key);
-            if (plan->refusal) return;
-            // Nothing is asked about a file that could not be replaced anyway
-            // (a folder, a file the user may not write).
-            if (plan->paths.atTarget.exists) {
-                checkReplaceable(plan->paths.target);
-                plan->standing = standingFileAt(plan->paths.target);
-            }
-            plan->encodedSize = sizeOf(plan->paths.encoded);
-            // Wrong answers still give a file of the right length: its start
-            // tells whether it has the shape its name promises.
-            plan->shape =
-                CheckRestoredShape(plan->paths.encoded, plan->paths.target, *plan->key, fileTypes());
+        this, dialogs_, RunRequest{},
+        [plan, questionFile, key = std::move(key)](const RunControl& control) {
+            *plan = PlanRestore(questionFile, key, fileTypes(), control);
         },
         [this, plan](bool ended) {
             if (!ended) return;
@@ -289,34 +265,43 @@ void RestoreWindow::checkBeforeRestoring(const std::shared_ptr<RestorePlan>& pla
                 dialogs_.ShowMessage(this, refusalText(*plan->refusal, plan->paths), MessageStyle::OkOnly);
                 return;
             }
-            askToReplace(plan);
+            // Nothing is asked about an entry that could not be replaced anyway
+            // (a folder, a file the user may not write).
+            if (plan->replaceRefusal) {
+                dialogs_.ShowMessage(this, fileErrorText(*plan->replaceRefusal), MessageStyle::OkOnly);
+                return;
+            }
+            askBeforeRestoring(plan);
         });
 }
 
-void RestoreWindow::askToReplace(const std::shared_ptr<RestorePlan>& plan) {
-    const bool mismatch = plan->shape.verdict == ShapeVerdict::Mismatch;
+void RestoreWindow::askBeforeRestoring(std::shared_ptr<const RestorePlan> plan) {
     // Wrong answers still give a file, so nothing at the target is replaced
-    // unasked. Only the entry seen here may be replaced: if another takes its
-    // place while the question is up, the run refuses (see RestoreFile).
-    // With a file there, the shape warning is part of that one question.
-    if (plan->paths.atTarget.exists) {
-        switch (askReplace(dialogs_, this, plan->standing, plan->encodedSize, mismatch)) {
+    // unasked. With something there, the shape warning is part of that one
+    // question.
+    RestoreChoice choice = RestoreChoice::Replace;
+    if (plan->standing.kind != StandingKind::None) {
+        switch (askReplace(dialogs_, this, *plan)) {
             case ReplaceAnswer::Replace:
                 break;
             case ReplaceAnswer::RestoreBeside:
-                plan->beside = true;
+                choice = RestoreChoice::Beside;
                 break;
             case ReplaceAnswer::Cancel:
                 return;
         }
-    } else if (mismatch) {
-        if (askShapeMismatch(dialogs_, this, pathToQString(plan->paths.target)) ==
+    } else if (plan->shape.verdict == ShapeVerdict::Mismatch) {
+        if (askShapeMismatch(dialogs_, this, plan->paths.target, plan->shape) ==
             MismatchAnswer::ReviewAnswers) {
             reviewAnswers();
             return;
         }
     }
-    restore(plan);
+    if (choice == RestoreChoice::Beside && plan->besideRefusal) {
+        dialogs_.ShowMessage(this, fileErrorText(*plan->besideRefusal), MessageStyle::OkOnly);
+        return;
+    }
+    restore(std::move(plan), choice);
 }
 
 void RestoreWindow::reviewAnswers() {
@@ -326,30 +311,24 @@ void RestoreWindow::reviewAnswers() {
     syutudai();
 }
 
-void RestoreWindow::restore(const std::shared_ptr<RestorePlan>& plan) {
-    const std::filesystem::path target = plan->paths.target;
-    const std::filesystem::path shownTarget = plan->beside ? RestoreBesideName(target, 1) : target;
+void RestoreWindow::restore(std::shared_ptr<const RestorePlan> plan, RestoreChoice choice) {
+    const bool beside = choice == RestoreChoice::Beside;
+    const QString shownTarget = pathToQString(beside ? plan->besideName : plan->paths.target);
     RunRequest request{runningCaption(),
                        RunKind::Restoration,
                        pathToQString(plan->paths.encoded.filename()),
-                       {pathToQString(shownTarget) + QStringLiteral(".writing-…")}};
+                       {shownTarget + QStringLiteral(".writing-…")}};
+    auto written = std::make_shared<std::optional<std::filesystem::path>>();
     startFileOperation(
         this, dialogs_, request,
-        [plan](const RunControl& control) {
-            if (plan->beside) {
-                // The name is picked where it is written, and only written
-                // where nothing stands yet: a file that takes the name in
-                // between is never replaced (the run refuses instead).
-                plan->paths.target = FreeRestoreBesideName(plan->paths.target);
-                plan->paths.atTarget = PathEntry{};
-            }
-            RestoreFile(plan->paths, *plan->key, control);
+        [plan, choice, written](const RunControl& control) {
+            *written = CarryOutRestore(*plan, choice, control);
         },
-        [this, plan](bool ended) {
+        [this, beside, written](bool ended) {
             if (!ended) return;
             QString text = QStringLiteral("正常終了しました。");
-            if (plan->beside)
-                text += u'\n' + QStringLiteral("「") + pathToQString(plan->paths.target) +
+            if (beside && *written)
+                text += u'\n' + QStringLiteral("「") + pathToQString(**written) +
                         QStringLiteral("」として復元しました。");
             dialogs_.ShowMessage(this, text, MessageStyle::OkOnly);
         });

@@ -7,11 +7,11 @@
 #include "core/cipher/answer_key.hpp"
 #include "ui/widgets/child_window.hpp"
 #include "ui/restore_window/restore_questions.hpp"
-#include "core/files/restore_run.hpp"
-#include "core/files/shape_check.hpp"
+#include "core/files/restore_plan.hpp"
 
 #include <QString>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,32 +41,21 @@ public:
     void readQuestionFile(const QString& chosen);
 
 private:
-    // What the steps of a restoration hand on to each other.
-    struct RestorePlan {
-        std::optional<AnswerKey> key;
-        RestorePaths paths;
-        std::optional<RestoreRefusal> refusal;
-        // Looked at before anything is asked: whether the start of the
-        // restored bytes has the shape the target's name promises, the
-        // encoded file's size, and the entry at the target as the user sees it.
-        ShapeJudgement shape;
-        qint64 encodedSize = 0;
-        StandingFile standing;
-        // Restore under a free name beside the target instead of over it.
-        bool beside = false;
-    };
-
-    void checkBeforeRestoring(const std::shared_ptr<RestorePlan>& plan,
-                              const std::filesystem::path& questionFile);
-    void askToReplace(const std::shared_ptr<RestorePlan>& plan);
+    // The restoration's steps, each called once the one before has gone
+    // through: the plan (off this thread), the questions, the run.
+    void planRestoration(std::optional<AnswerKey> key);
+    void askBeforeRestoring(std::shared_ptr<const RestorePlan> plan);
     // Back to the first question, every answer kept, for the user to look over.
     void reviewAnswers();
-    void restore(const std::shared_ptr<RestorePlan>& plan);
+    void restore(std::shared_ptr<const RestorePlan> plan, RestoreChoice choice);
     void Form_Load();
     // Drops and screen-reader names (restore_window_desktop.cpp).
     void setUpDesktopIntegration();
     // Shows which question file is held, where no caption changes.
     void showQuestionFilePath();
+    // Shows the notes under the answer box that fit the walk's state and
+    // what is typed (restore_window_desktop.cpp).
+    std::function<void()> showAnswerNotes = [] {};
     // Gives the answer box what Label1 shows, for screen readers.
     void describeAnswerBox();
     void Command1_Click();  // load a question file

@@ -22,9 +22,26 @@ void RestoreWindow::setUpDesktopIntegration() {
     connect(Text1, &QLineEdit::returnPressed, this, [this] {
         if (Command2->isEnabled()) Command2->click();
     });
-    // In the room between the answer box and the buttons.
+    // In the room between the answer box and the buttons: the full-width
+    // warning while walking, and in the finished state, where what is typed
+    // is not used, a note that says so once something is typed.
     auto* fullWidth = new FullWidthHint(Text1, this);
     placeInTwips(fullWidth, 120, 2190, 5535, 210);
+    auto* unused = new QLabel(
+        QStringLiteral(
+            "ここに入力した文字は使われません。解答を直すには [ 前に戻る ] をクリックしてください。"),
+        this);
+    unused->setObjectName(QStringLiteral("UnusedAnswerNote"));
+    unused->setTextFormat(Qt::PlainText);
+    unused->setFont(fullWidth->font());
+    unused->hide();
+    placeInTwips(unused, 120, 2190, 5535, 210);
+    showAnswerNotes = [this, fullWidth, unused] {
+        const bool finished = !Questions.empty() && CurrentIndex == Questions.size();
+        unused->setVisible(finished && !Text1->text().isEmpty());
+        fullWidth->setVisible(!finished && FullWidthHint::holdsFullWidthAlphanumerics(Text1->text()));
+    };
+    connect(Text1, &QLineEdit::textChanged, this, [this] { showAnswerNotes(); });
     acceptFileDrops(this, dialogs_, DroppedFileKind::QuestionFile,
                     [this](const QString& path) { readQuestionFile(path); });
 }

@@ -22,9 +22,15 @@ using testing::readAll;
 using testing::referenceTransform;
 using testing::writeAll;
 
+// A new empty file open for writing, as the working file of a staged write is.
+File freshFile(const std::filesystem::path& path) {
+    std::filesystem::remove(path);
+    return File::open(path, File::Mode::CreateNew);
+}
+
 void transformPath(const std::filesystem::path& from, const std::filesystem::path& to, const AnswerKey& key) {
     File source = File::open(from, File::Mode::Read);
-    File destination = RecreateEmpty(to);
+    File destination = freshFile(to);
     TransformFile(source, destination, key);
     destination.close();
 }
@@ -41,8 +47,7 @@ TEST_F(TransformFileTest, AnEmptyKeyIsRefusedBeforeAnyByteIsWritten) {
     AnswerKey key(Bytes{1});
     const AnswerKey taken = std::move(key);
     File in = File::open(source, File::Mode::Read);
-    File out = RecreateEmpty(destination);
-    // NOLINTNEXTLINE(bugprone-use-after-move): the moved-from key is the empty key under test.
+    File out = freshFile(destination);
     EXPECT_THROW(TransformFile(in, out, key), EmptyKeyError);
     out.close();
     EXPECT_TRUE(readAll(destination).empty());
@@ -120,9 +125,9 @@ TEST_F(TransformFileTest, FileOfMoreThanTwoGibibytes) {
     const Bytes tail = noise(4096, 13);
     {
         std::ofstream out(source, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        out.write(reinterpret_cast<const char*>(head.data()), head.size());
         out.seekp(length - static_cast<std::int64_t>(tail.size()));
-        out.write(reinterpret_cast<const char*>(tail.data()), static_cast<std::streamsize>(tail.size()));
+        out.write(reinterpret_cast<const char*>(tail.data()), tail.size());
         ASSERT_TRUE(out);
     }
 
@@ -203,7 +208,7 @@ TEST_F(TransformFileTest, ReadFailureThrowsReadErrorNamingTheSource) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         File in = File::open(c.path, c.mode);
-        File out = RecreateEmpty(destination);
+        File out = freshFile(destination);
         try {
             TransformFile(in, out, AnswerKey({1, 2, 3}));
             ADD_FAILURE() << "no error";

@@ -197,6 +197,42 @@ TEST_P(StagedFileTest, ANewFileGetsWhatTheFoldersDefaultAclGives) {
     EXPECT_NE(aclOf("out").find("mask::rw-"), std::string::npos) << aclOf("out");
 }
 
+TEST_P(StagedFileTest, RightsLimitHowOpenTheNewFileIs) {
+    // Group and others lose the read and write bits the limit lacks; the
+    // owner's bits and the execute bits stay. An ACL's named entries go
+    // down with its mask.
+    spit(dir / "out", "earlier");
+    fs::permissions(dir / "out", fs::perms(0775));
+    const bool acl = run("setfacl -m user:1234:rw- " + (dir / "out").string()) != "(failed)";
+    StagedFile staged = StagedFile::createReplacing(dir / "out", PathEntry::at(dir / "out"), {true, 0640});
+    put(staged, "new");
+    commit(staged);
+    EXPECT_EQ(modeOf(dir / "out"), 0751u);
+    if (acl) {
+        EXPECT_NE(run("getfacl -cp " + (dir / "out").string()).find("mask::r-x"), std::string::npos);
+    }
+}
+
+TEST_P(StagedFileTest, RightsCarryOnlyFromTheUsersOwnFileWhenAsked) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can plant a file of another user";
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    for (const bool onlyOwn : {false, true}) {
+        SCOPED_TRACE(onlyOwn ? "carried only from the user's own" : "carried");
+        spit(dir / "theirs", "planted");
+        fs::permissions(dir / "theirs", fs::perms(0666));
+        ASSERT_EQ(::chown((dir / "theirs").c_str(), 65534, 65534), 0);
+        StagedFile over =
+            StagedFile::createReplacing(dir / "theirs", PathEntry::at(dir / "theirs"), {onlyOwn});
+        put(over, "mine");
+        commit(over);
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / "theirs").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, onlyOwn ? 0u : 65534u);
+        EXPECT_EQ(st.st_mode & 07777, onlyOwn ? 0666u & ~mask : 0666u);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WorkingFiles, StagedFileTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
 

@@ -13,6 +13,17 @@ using anshou::testing::ScratchDir;
 using anshou::testing::slurp;
 using anshou::testing::spit;
 
+namespace {
+
+// The questions as the encoding run writes them into its working file.
+void writeQuestionsTo(const std::filesystem::path& path, const std::vector<QuestionEntry>& entries) {
+    File file = File::open(path, File::Mode::CreateNew);
+    writeQuestions(file, entries);
+    file.close();
+}
+
+}  // namespace
+
 TEST(QuestionEntryTest, SplitsAtTheFirstLfAndStopsTheAnswerAtTheNext) {
     EXPECT_EQ(splitEntryLine(u"問い\n答え").question, u"問い");
     EXPECT_EQ(splitEntryLine(u"問い\n答え").answer, u"答え");
@@ -28,8 +39,7 @@ TEST(QuestionFileTest, SuffixesFollowTheWholeName) {
 
 TEST(QuestionFileTest, WritesQuestionsOnlyInCodePage932WithCrLf) {
     ScratchDir dir;
-    const auto chosen = dir / "report.doc";
-    WriteQuestionFile(chosen, {{u"好きな色は？", u"あお"}, {u"ｱｲｳ", u"x"}, {u"pet", u"dog"}});
+    writeQuestionsTo(dir / "report.doc.mon", {{u"好きな色は？", u"あお"}, {u"ｱｲｳ", u"x"}, {u"pet", u"dog"}});
     // 好きな色は？ in code page 932, then the half-width katakana, one byte each.
     EXPECT_EQ(slurp(dir / "report.doc.mon"),
               "\x8D\x44\x82\xAB\x82\xC8\x90\x46\x82\xCD\x81\x48\r\n"
@@ -37,13 +47,6 @@ TEST(QuestionFileTest, WritesQuestionsOnlyInCodePage932WithCrLf) {
               "pet\r\n");
     EXPECT_EQ(ReadQuestionFile(dir / "report.doc.mon"),
               (std::vector<std::u16string>{u"好きな色は？", u"ｱｲｳ", u"pet"}));
-}
-
-TEST(QuestionFileTest, WritingAgainReplacesTheEarlierFile) {
-    ScratchDir dir;
-    spit(dir / "a.mon", std::string(100000, 'x'));
-    WriteQuestionFile(dir / "a", {{u"only", u"1"}});
-    EXPECT_EQ(slurp(dir / "a.mon"), "only\r\n");
 }
 
 TEST(QuestionFileTest, ReadsEveryLineEndingShape) {
@@ -97,7 +100,7 @@ TEST(QuestionFileTest, ManyQuestionsRoundTrip) {
     entries.reserve(100000);
     for (int i = 0; i < 100000; ++i)
         entries.push_back({u"問" + std::u16string(1, char16_t(u'0' + i % 10)), u"a"});
-    WriteQuestionFile(dir / "many", entries);
+    writeQuestionsTo(dir / "many.mon", entries);
     const auto questions = ReadQuestionFile(dir / "many.mon");
     ASSERT_EQ(questions.size(), entries.size());
     EXPECT_EQ(questions[99999], entries[99999].question);
@@ -115,6 +118,5 @@ TEST(QuestionFileTest, ErrorsNameTheFile) {
     }
     // The question file's place is taken by a folder.
     std::filesystem::create_directory(dir / "x.mon");
-    EXPECT_THROW(WriteQuestionFile(dir / "x", {{u"q", u"a"}}), FileError);
     EXPECT_THROW(ReadQuestionFile(dir / "x.mon"), FileError);
 }

@@ -145,7 +145,14 @@ const Format kSig{"SIG", {"application/x-sig", "application/x-sig-family"}, star
 const Format kPic{"PIC", {"image/x-pic"}, startsPic, picFits};
 const Format kText{
     "テキスト", {"text/plain"}, [](std::span<const std::uint8_t>) { return false; }, shapes::ValidateText};
-const Format* const kFormats[] = {&kSig, &kPic, &kText};
+// A kind whose usual name (.db) the database lists for no type.
+const std::string kSqliteStart("SQLite format 3\0", 16);
+bool startsSqlite(std::span<const std::uint8_t> p) {
+    return p.size() >= 16 && std::memcmp(p.data(), kSqliteStart.data(), 16) == 0;
+}
+Fit sqliteFits(DecodedFile& file) { return startsSqlite(file.prefix()) ? Fit::Fits : Fit::DoesNotFit; }
+const Format kSqlite{"SQLite", {"application/vnd.sqlite3"}, startsSqlite, sqliteFits};
+const Format* const kFormats[] = {&kSig, &kPic, &kText, &kSqlite};
 
 // Types by extension; a kind of a type is written "type+kind".
 class FakeOracle final : public FileTypeOracle {
@@ -162,6 +169,7 @@ public:
     }
     std::string typeOfContent(std::span<const std::uint8_t> start) const override {
         if (start.size() >= 3 && std::memcmp(start.data(), "MOV", 3) == 0) return "video/x-mov";
+        if (start.size() >= 4 && std::memcmp(start.data(), "RIFF", 4) == 0) return "application/x-riff";
         return {};
     }
     bool isKindOf(std::string_view type, std::string_view ancestor) const override {
@@ -171,7 +179,7 @@ public:
     }
 };
 
-std::string sig(const std::string& body, bool broken = false) {
+std::string sig(std::string body, bool broken = false) {
     std::uint8_t sum = 0;
     for (const char c : body) sum = static_cast<std::uint8_t>(sum + static_cast<std::uint8_t>(c));
     return "SIG"s + static_cast<char>(broken ? sum + 1 : sum) + body;
@@ -197,8 +205,11 @@ TEST(JudgeRestoredShapeTest, TheKindComesFromTheNameAndTheBytes) {
         {"/d/blob", sig("body", true), {ShapeVerdict::Mismatch, true, u"SIG"}},
         {"/d/a.bin", noise, {}},
         {"/d/a.mov", sig("body", true), {ShapeVerdict::Mismatch, true, u"SIG"}},
-        {"/d/a.mov", noise, {}},   // a kind with no validator
-        {"/d/a.both", noise, {}},  // a name that may mean a kind with no validator
+        {"/d/a.mov", noise, {}},  // a kind with no validator
+        {"/d/a.sig",
+         "RIFF" + noise,
+         {ShapeVerdict::Mismatch, true, u"SIG"}},  // a bare container names no kind
+        {"/d/a.both", noise, {}},                  // a name that may mean a kind with no validator
         {"/d/a.both", sig("body"), {ShapeVerdict::Fits, false, u"SIG"}},
         {"/d/a.both", sig("body", true), {ShapeVerdict::Mismatch, true, u"SIG"}},  // its signature is there
         {"/d/a.txt", "旅行の記録\n", {ShapeVerdict::Fits, false, u"テキスト"}},
@@ -207,6 +218,15 @@ TEST(JudgeRestoredShapeTest, TheKindComesFromTheNameAndTheBytes) {
         {"/d/README", noise, {}},  // text is never judged without a name that says so
         {"/d/a.ps", noise, {}},    // PostScript holds binary data
         {"/d/a.sig", "", {}},      // no answer changes an empty file
+        // .db: judged as SQLite while half of the signature is in place.
+        {"/d/a.db", kSqliteStart + "pages", {ShapeVerdict::Fits, false, u"SQLite"}},
+        {"/d/a.DB",
+         "SQLite\x91"
+         "for\x03"
+         "at 3\x7F"
+         "pages",
+         {ShapeVerdict::Mismatch, true, u"SQLite"}},
+        {"/d/Thumbs.db", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + noise + noise, {}},  // another kind's .db
     };
     for (const Case& c : cases) {
         MemoryFile file(c.bytes);

@@ -181,5 +181,44 @@ TEST(MediaFormats, ACutPngFitsAsFarAsItGoesAndABrokenCrcDoesNot) {
     EXPECT_EQ(format->validate(bad), Fit::DoesNotFit);
 }
 
+// A BMP's header records the file's size. A file cut on disk is shorter
+// than that, with the rest of the header whole: not a wrong key. A wrong key
+// that changed the recorded size leaves it at odds with the picture's own.
+TEST(MediaFormats, ABmpCutOnDiskIsNotAMismatchButAChangedSizeIs) {
+    // 3 x 2 pixels of 24 bits: rows of 9 bytes padded to 12, 78 bytes in all.
+    std::vector<std::uint8_t> bmp = {'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0,  54, 0, 0, 0, 40, 0,  0, 0, 3,
+                                     0,   0,   0,  2, 0, 0, 0, 1, 0, 24, 0,  0, 0, 0, 0,  24, 0, 0, 0};
+    bmp.resize(78, 0x5A);
+    const auto withSize = [&](std::uint32_t size) {
+        std::vector<std::uint8_t> changed = bmp;
+        for (int i = 0; i < 4; ++i) changed[2 + i] = std::uint8_t(size >> (8 * i));
+        return changed;
+    };
+    const auto cutTo = [](std::vector<std::uint8_t> bytes, std::size_t length) {
+        bytes.resize(length);
+        return bytes;
+    };
+    std::vector<std::uint8_t> trailing = bmp;
+    trailing.push_back(0);
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        Fit expected;
+    } cases[] = {
+        {"whole", bmp, Fit::Fits},
+        {"a byte after the recorded size", trailing, Fit::Fits},
+        {"cut inside the pixels", cutTo(bmp, 70), Fit::CannotTell},
+        {"cut inside the header", cutTo(bmp, 40), Fit::CannotTell},
+        {"recorded size raised", withSize(78 + 0x40), Fit::DoesNotFit},
+        {"recorded size raised and cut", cutTo(withSize(78 + 0x4000), 70), Fit::DoesNotFit},
+    };
+    const Format* format = formatNamed("BMP");
+    ASSERT_NE(format, nullptr);
+    for (const auto& c : cases) {
+        anshou::testing::MemoryDecodedFile file(c.bytes);
+        EXPECT_EQ(format->validate(file), c.expected) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace anshou::shapes

@@ -5,6 +5,7 @@
 #include "ui/compare_window/compare_window.hpp"
 #include "tests/support/main_window_with_children.hpp"
 #include "core/files/question_file.hpp"
+#include "tests/support/question_file_writer.hpp"
 #include "ui/restore_window/restore_window.hpp"
 #include "tests/support/scripted_dialogs.hpp"
 #include "tests/support/shown_text.hpp"
@@ -34,7 +35,7 @@ namespace {
 // A question file in the code page, named exactly name.
 void writeQuestions(const fs::path& name, const std::u16string& question) {
     const fs::path stem = fs::path(name).replace_extension();
-    WriteQuestionFile(stem, {{question, u"a"}});
+    writeQuestionFile(stem, {{question, u"a"}});
     fs::rename(stem.string() + ".mon", name);
 }
 
@@ -336,7 +337,7 @@ private slots:
         QCOMPARE(roleOf(rev), QAccessible::Dialog);
         auto* answer = control<QLineEdit>(rev, "Text1");
         QCOMPARE(describe(answer), QStringLiteral("問題ファイルを読み込んでください。"));
-        WriteQuestionFile(dir->file("two"), {{u"最初の質問", u"a"}, {u"二番目の<b>質問</b>", u"b"}});
+        writeQuestionFile(dir->file("two"), {{u"最初の質問", u"a"}, {u"二番目の<b>質問</b>", u"b"}});
         rev->loadQuestionFile(dir->qfile(QStringLiteral("two.mon")));
         // The answer box is described by the question it answers, at every step.
         QTRY_COMPARE(describe(answer), QStringLiteral("最初の質問"));

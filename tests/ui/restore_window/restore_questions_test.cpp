@@ -7,19 +7,21 @@
 #include "ui/restore_window/restore_questions.hpp"
 #include "tests/support/scripted_dialogs.hpp"
 #include "tests/support/when_shown.hpp"
+#include "ui/adapters/paths.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace anshou;
 using namespace anshou::testing;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -29,8 +31,35 @@ QAbstractButton* buttonTitled(QMessageBox* box, const QString& text) {
     return nullptr;
 }
 
-const StandingFile kStanding{QStringLiteral("/home/u/旅行の記録2026.tar"), 314572800,
-                             QDateTime(QDate(2026, 12, 1), QTime(9, 30, 5))};
+const std::filesystem::path kTarget = u8"/home/u/旅行の記録2026.tar";
+
+EntryFacts regularFile(std::int64_t size, const QDateTime& modified, uid_t owner, mode_t permissions) {
+    return {S_IFREG, size, modified.toSecsSinceEpoch(), 0, owner, permissions};
+}
+
+StandingEntry aFile(uid_t owner = ::geteuid(), mode_t permissions = 0644) {
+    StandingEntry standing;
+    standing.kind = StandingKind::File;
+    standing.own = regularFile(314572800, QDateTime(QDate(2026, 12, 1), QTime(9, 30, 5)), owner, permissions);
+    standing.ownedByUser = owner == ::geteuid();
+    return standing;
+}
+
+RestorePlan planOver(const StandingEntry& standing, std::int64_t restoredSize, bool mismatch) {
+    RestorePlan plan;
+    plan.paths.target = kTarget;
+    plan.standing = standing;
+    plan.restoredSize = restoredSize;
+    if (mismatch) plan.shape = {ShapeVerdict::Mismatch, true, u"TAR"};
+    else plan.shape.verdict = ShapeVerdict::Fits;
+    return plan;
+}
+
+QString askReplaceText(bool mismatch) {
+    ScriptedDialogs dialogs;
+    askReplace(dialogs, nullptr, planOver(aFile(), 10, mismatch));
+    return dialogs.choiceCalls.constFirst().question.text;
+}
 
 }  // namespace
 
@@ -96,10 +125,10 @@ private slots:
                                          ReplaceAnswer::Cancel};
         for (int button = 0; button < 3; ++button) {
             dialogs.queueChoice(button);
-            QCOMPARE(askReplace(dialogs, nullptr, kStanding, 314572800, false), answers[button]);
+            QCOMPARE(askReplace(dialogs, nullptr, planOver(aFile(), 314572800, false)), answers[button]);
         }
         // Closed without a scripted answer: nothing is replaced.
-        QCOMPARE(askReplace(dialogs, nullptr, kStanding, 1, false), ReplaceAnswer::Cancel);
+        QCOMPARE(askReplace(dialogs, nullptr, planOver(aFile(), 1, false)), ReplaceAnswer::Cancel);
         const ChoiceQuestion& asked = dialogs.choiceCalls.constFirst().question;
         QCOMPARE(asked.title, QStringLiteral("ファイルの復元"));
         QCOMPARE(asked.buttons, (QStringList{QStringLiteral("置き換える"), QStringLiteral("別の名前で復元"),
@@ -113,37 +142,106 @@ private slots:
                  qPrintable(asked.text));
         QVERIFY2(
             asked.text.contains(QStringLiteral(
-                "今あるファイル\n  大きさ：300.0 MB（314,572,800 バイト）\n  更新日時：2026/12/01 09:30:05\n")),
+                "今あるファイル\n  大きさ：300.00 MiB（314,572,800 バイト）\n  更新日時：2026/12/01 09:30:05\n")),
             qPrintable(asked.text));
-        QVERIFY2(
-            asked.text.contains(QStringLiteral("復元するファイル\n  大きさ：300.0 MB（314,572,800 バイト）")),
-            qPrintable(asked.text));
+        QVERIFY2(asked.text.contains(
+                     QStringLiteral("復元するファイル\n  大きさ：300.00 MiB（314,572,800 バイト）")),
+                 qPrintable(asked.text));
         QVERIFY(!asked.text.contains(QStringLiteral("解答が違っている")));
+        // The user's own file: nothing said of owners.
+        QVERIFY(!asked.text.contains(QStringLiteral("所有者")));
 
         // After a mismatch the warning is in this one question, first.
         dialogs.queueChoice(2);
-        askReplace(dialogs, nullptr, kStanding, 314572800, true);
+        askReplace(dialogs, nullptr, planOver(aFile(), 314572800, true));
         QVERIFY2(
             dialogs.choiceCalls.constLast().question.text.startsWith(QStringLiteral(
-                "復元した内容が「.tar」ファイルの形になっていません。解答が違っている可能性があります。\n")),
+                "この解答では、内容が正しい TAR になりません。解答のどれかが違っている可能性が高いです。\n")),
             qPrintable(dialogs.choiceCalls.constLast().question.text));
+    }
+
+    // A link is shown as a link, with where it leads and what is there; a
+    // file of another user with its owner and permissions, and what
+    // replacing it keeps of them (nothing). キャンセル stays the default.
+    void theQuestionSaysWhatKindOfEntryAndWhoseItIs_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("notShown");
+        const QString others = QStringLiteral(
+            "の所有者はあなたではありません。復元したファイルはあなたのものになり、所有者とアクセス権は引き継ぎません。");
+        QTest::newRow("another user's file")
+            << "other file"
+            << QStringList{QStringLiteral(
+                               "今あるファイル\n  大きさ：300.00 MiB（314,572,800 バイト）\n  更新日時：2026/12/01 09:30:05\n"
+                               "  所有者：guest（UID 4321）\n  アクセス権：rw-rw-rw-（0666）\n"),
+                           QStringLiteral("今あるファイル") + others}
+            << QStringList{QStringLiteral("リンク")};
+        QTest::newRow("a link to a file")
+            << "link"
+            << QStringList{QStringLiteral(
+                               "今あるリンク\n  リンク先：../shared/旅行.tar\n"
+                               "  リンク先の大きさ：1.50 KiB（1,536 バイト）\n  リンク先の更新日時：2025/03/04 05:06:07\n"
+                               "復元するファイル"),
+                           QStringLiteral(
+                               "置き換えると、リンクは復元したファイルに変わります（リンク先はそのまま残ります）。")}
+            << QStringList{QStringLiteral("所有者"), QStringLiteral("11 バイト")};
+        QTest::newRow("a link to another user's file")
+            << "other link"
+            << QStringList{QStringLiteral(
+                               "  リンク先の所有者：UID 4322\n  リンク先のアクセス権：rw-r-----（0640）\n"),
+                           QStringLiteral("リンク先") + others}
+            << QStringList{};
+        QTest::newRow("a dangling link")
+            << "dangling"
+            << QStringList{QStringLiteral(
+                   "今あるリンク\n  リンク先：nowhere（見つかりません）\n復元するファイル")}
+            << QStringList{QStringLiteral("大きさ：11"), QStringLiteral("所有者")};
+    }
+    void theQuestionSaysWhatKindOfEntryAndWhoseItIs() {
+        QFETCH(QString, entry);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, notShown);
+        StandingEntry standing;
+        if (entry == QLatin1String("other file")) {
+            // Owners that are never the user's (the tests may run as anyone).
+            standing = aFile(4321, 0666);
+            standing.ownerName = "guest";
+        } else {
+            standing.kind =
+                entry == QLatin1String("dangling") ? StandingKind::DanglingLink : StandingKind::Link;
+            standing.linkText =
+                entry == QLatin1String("dangling") ? fs::path("nowhere") : fs::path(u8"../shared/旅行.tar");
+            standing.own = {S_IFLNK, 11, 0, 0, ::geteuid(), 0777};
+            const uid_t owner = entry == QLatin1String("other link") ? 4322 : ::geteuid();
+            if (standing.kind == StandingKind::Link)
+                standing.linked =
+                    regularFile(1536, QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7)), owner, 0640);
+            standing.ownedByUser = standing.seen().owner == ::geteuid();
+        }
+        ScriptedDialogs dialogs;
+        QCOMPARE(askReplace(dialogs, nullptr, planOver(standing, 10, false)), ReplaceAnswer::Cancel);
+        const ChoiceQuestion& asked = dialogs.choiceCalls.constFirst().question;
+        QCOMPARE(asked.safeAnswer, 2);
+        QCOMPARE(asked.text, replaceQuestionText(kTarget, standing, 10, ShapeJudgement{ShapeVerdict::Fits}));
+        for (const QString& part : shown) QVERIFY2(asked.text.contains(part), qPrintable(asked.text));
+        for (const QString& part : notShown) QVERIFY2(!asked.text.contains(part), qPrintable(asked.text));
     }
 
     void theMismatchQuestionDefaultsToReviewingTheAnswers() {
         ScriptedDialogs dialogs;
         dialogs.queueChoice(0);
-        QCOMPARE(askShapeMismatch(dialogs, nullptr, QStringLiteral("/d/旅行の記録2026.tar")),
+        const ShapeJudgement sure{ShapeVerdict::Mismatch, true, u"TAR"};
+        QCOMPARE(askShapeMismatch(dialogs, nullptr, u8"/d/旅行の記録2026.tar", sure),
                  MismatchAnswer::ReviewAnswers);
         dialogs.queueChoice(1);
-        QCOMPARE(askShapeMismatch(dialogs, nullptr, QStringLiteral("/d/旅行の記録2026.tar")),
+        QCOMPARE(askShapeMismatch(dialogs, nullptr, u8"/d/旅行の記録2026.tar", sure),
                  MismatchAnswer::RestoreAnyway);
-        QCOMPARE(askShapeMismatch(dialogs, nullptr, QStringLiteral("/d/a.tar")),
-                 MismatchAnswer::ReviewAnswers);
+        QCOMPARE(askShapeMismatch(dialogs, nullptr, "/d/a.tar", sure), MismatchAnswer::ReviewAnswers);
         const ChoiceQuestion& asked = dialogs.choiceCalls.constFirst().question;
         QCOMPARE(
             asked.text,
             QStringLiteral(
-                "復元した内容が「.tar」ファイルの形になっていません。解答が違っている可能性があります。"));
+                "この解答では、内容が正しい TAR になりません。解答のどれかが違っている可能性が高いです。"));
         QCOMPARE(asked.buttons,
                  (QStringList{QStringLiteral("解答を見直す"), QStringLiteral("このまま復元する")}));
         QCOMPARE(asked.safeAnswer, 0);
@@ -165,39 +263,37 @@ private slots:
     void theExtensionNamedIsTheOneThatKeepsTheType() {
         QFETCH(QString, target);
         QFETCH(QString, shown);
-        QVERIFY2(shapeMismatchText(target).contains(shown), qPrintable(shapeMismatchText(target)));
+        const ShapeJudgement guessed{ShapeVerdict::Mismatch, false, {}};
+        QVERIFY2(shapeMismatchText(pathFromQString(target), guessed).contains(shown),
+                 qPrintable(shapeMismatchText(pathFromQString(target), guessed)));
     }
 
-    void whatStandsIsTheEntryItselfALinkIncluded() {
-        QTemporaryDir folder;
-        const std::filesystem::path file =
-            folder.filePath(QStringLiteral("旅行の記録2026.tar")).toStdString();
-        {
-            QFile out(QString::fromStdString(file.string()));
-            QVERIFY(out.open(QIODevice::WriteOnly));
-            out.write(QByteArray(5000, 'x'));
-        }
-        const QDateTime when(QDate(2025, 3, 4), QTime(5, 6, 7));
-        {
-            QFile touch(QString::fromStdString(file.string()));
-            QVERIFY(touch.open(QIODevice::ReadWrite));
-            QVERIFY(touch.setFileTime(when, QFileDevice::FileModificationTime));
-        }
-        const StandingFile standing = standingFileAt(file);
-        QCOMPARE(standing.size, qint64(5000));
-        QCOMPARE(standing.modified, when);
-        QCOMPARE(standing.path, QString::fromStdU16String(file.u16string()));
-
-        const std::filesystem::path link = file.parent_path() / "link.tar";
-        std::filesystem::create_symlink("nowhere/else", link);
-        QCOMPARE(standingFileAt(link).size, qint64(std::string("nowhere/else").size()));
-        QVERIFY(!standingFileAt(file.parent_path() / "missing").modified.isValid());
+    // When the kind's own checksums or structure failed, the question says
+    // so plainly; it speaks of what the answers would give, since nothing is
+    // written yet.
+    void aSureMismatchSaysTheAnswersAreVeryLikelyWrong() {
+        QCOMPARE(
+            shapeMismatchText("/d/photo.png", {ShapeVerdict::Mismatch, true, u"PNG"}),
+            QStringLiteral(
+                "この解答では、内容が正しい PNG になりません。解答のどれかが違っている可能性が高いです。"));
+        QCOMPARE(
+            shapeMismatchText("/d/memo.txt", {ShapeVerdict::Mismatch, true, u"テキスト"}),
+            QStringLiteral(
+                "この解答では、内容が正しいテキストになりません。解答のどれかが違っている可能性が高いです。"));
+        const QString sure = askReplaceText(true);
+        QVERIFY2(sure.startsWith(QStringLiteral("この解答では、内容が正しい TAR になりません。")),
+                 qPrintable(sure));
+        QVERIFY(!askReplaceText(false).contains(QStringLiteral("この解答では")));
     }
 
     void sizesAsFileManagersShowThem() {
         QCOMPARE(sizeText(0), QStringLiteral("0 バイト"));
         QCOMPARE(sizeText(1023), QStringLiteral("1,023 バイト"));
-        QCOMPARE(sizeText(1536), QStringLiteral("1.5 KB（1,536 バイト）"));
+        // The progress dialog's and the file dialog's units.
+        QCOMPARE(sizeText(1536), QStringLiteral("1.50 KiB（1,536 バイト）"));
+        QCOMPARE(sizeText(2147483648), QStringLiteral("2.00 GiB（2,147,483,648 バイト）"));
+        QCOMPARE(permissionsText(0666), QStringLiteral("rw-rw-rw-（0666）"));
+        QCOMPARE(permissionsText(04750), QStringLiteral("rwxr-x---（4750）"));
     }
 };
 

@@ -33,7 +33,10 @@
 #include <csignal>
 #include <map>
 #include <memory>
+#include <QTimer>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace anshou;
 using namespace anshou::testing;
@@ -46,7 +49,8 @@ const QString kFinishedText =
     QStringLiteral("すべての問題は終了しました。\n復元して良いなら [ 復元開始 ] をクリックしてください。");
 
 QString noQuestionsText(const QString& questionFile) {
-    return QStringLiteral("問題ファイル「") + questionFile + QStringLiteral("」には問題がありません。");
+    return QStringLiteral("問題ファイル「") + questionFile +
+           QStringLiteral("」に問題が1つも書かれていません。");
 }
 
 // Encodes a file as the main window does: its question file and encoded file.
@@ -120,15 +124,18 @@ private:
 
     // The replace question as it must be asked for target: its entry's size
     // and time, the restored size, and the warning when the shape does not fit.
-    static QString replaceQuestionFor(const StandingFile& standing, const fs::path& target, bool mismatch) {
+    static QString replaceQuestionFor(const StandingEntry& standing, const fs::path& target, bool mismatch) {
         const auto encodedSize = static_cast<qint64>(fs::file_size(fs::path(target) += ".qu1"));
-        return replaceQuestionText(standing, encodedSize, mismatch, pathToQString(target));
+        // The pictures of these tests are PNGs, whose checksums a wrong answer breaks.
+        const ShapeJudgement shape = mismatch ? ShapeJudgement{ShapeVerdict::Mismatch, true, u"PNG"}
+                                              : ShapeJudgement{ShapeVerdict::Fits};
+        return replaceQuestionText(target, standing, encodedSize, shape);
     }
     // Restores over what stands at target: the one question comes first and
     // is answered with button; the messages that follow stay to be looked at.
     void restoreOver(const fs::path& target, int button = kReplace, bool mismatch = false,
                      std::function<void()> whileShown = {}) {
-        const StandingFile standing = standingFileAt(target);
+        const StandingEntry standing = standingEntryAt(target);
         const auto asked = dialogs->choiceCalls.size();
         dialogs->queueChoice(button, std::move(whileShown));
         restore();
@@ -138,7 +145,7 @@ private:
         QCOMPARE(question.buttons, kReplaceButtons);
         QCOMPARE(question.safeAnswer, int(kCancel));
         QCOMPARE(question.text, replaceQuestionFor(standing, target, mismatch));
-        QCOMPARE(question.text.startsWith(QStringLiteral("復元した内容が")), mismatch);
+        QCOMPARE(question.text.startsWith(QStringLiteral("この解答では、内容が正しい")), mismatch);
     }
     // The pair of a file name holding bytes, encoded under kEntries, with
     // nothing left at the target and the question file loaded.
@@ -426,7 +433,7 @@ private slots:
         confirm(QStringLiteral("upper"));
         const auto before = folderContents(dir->path());
         restore();
-        QCOMPARE(onlyMessage().text, QStringLiteral("暗証化されたファイル「") +
+        QCOMPARE(onlyMessage().text, QStringLiteral("暗証化ファイル「") +
                                          dir->qfile(QStringLiteral("Report.qu1")) +
                                          QStringLiteral("」が見つからないため、復元できません。"));
         QVERIFY(folderContents(dir->path()) == before);
@@ -470,6 +477,19 @@ private slots:
         QVERIFY(hint->isVisible());
         QTest::keyClick(answerBox(), Qt::Key_Enter);  // the keypad's
         QVERIFY(button("Command3")->isEnabled());
+        // Finished: a corrected answer typed now would not be used, and a note
+        // says so and where to go instead.
+        auto* unused = window->findChild<QLabel*>(QStringLiteral("UnusedAnswerNote"));
+        QVERIFY(unused && !unused->isVisible());
+        commit.setCommitString(QStringLiteral("ポチ１"));
+        QApplication::sendEvent(answerBox(), &commit);
+        QVERIFY(unused->isVisible());
+        QVERIFY(!hint->isVisible());
+        QVERIFY2(unused->text().contains(QStringLiteral("[ 前に戻る ]")), qPrintable(unused->text()));
+        back();
+        QVERIFY(!unused->isVisible());
+        QCOMPARE(answerBox()->text(), QStringLiteral("ポチ１"));  // the held answer, shown again
+        QVERIFY(hint->isVisible());
     }
 
     void walksPastTheRangeOfASixteenBitIndex() {
@@ -595,7 +615,7 @@ private slots:
         QString expected;
         if (why == "encoded") {
             fs::remove(dir->file("a.txt.qu1"));
-            expected = QStringLiteral("暗証化されたファイル「") + dir->qfile(QStringLiteral("a.txt.qu1")) +
+            expected = QStringLiteral("暗証化ファイル「") + dir->qfile(QStringLiteral("a.txt.qu1")) +
                        QStringLiteral("」が見つからないため、復元できません。");
         } else if (why == "name") {
             fs::rename(dir->file("a.txt.mon"), dir->file("questions.txt"));
@@ -805,6 +825,89 @@ private slots:
         QCOMPARE(folderContents(dir->path()).size(), 6u);
     }
 
+    // 82 × あ + ".bin" is 250 bytes; " (復元)" would make it 259, over the
+    // limit of 255. The search once spun for ever on that name.
+    void aLongNameIsRestoredBesideUnderAShorterName() {
+        std::string stem;
+        for (int i = 0; i < 82; ++i) stem += "あ";
+        const QString name = QString::fromStdString(stem + ".bin");
+        const fs::path chosen = pathFromQString(dir->qfile(name));
+        writeBytes(chosen, "the original");
+        encode(chosen, {{u"q", u"k"}});
+        writeBytes(chosen, "the file that stays");
+        load(dir->qfile(name + QStringLiteral(".mon")));
+        confirm(QStringLiteral("k"));
+        // Only a guard against a hang: the test fails, rather than waits for ever.
+        QTimer hang;
+        hang.setSingleShot(true);
+        connect(&hang, &QTimer::timeout, [] { qFatal("the restoration beside a long name never ended"); });
+        hang.start(30000);
+        restoreOver(chosen, kBeside);
+        hang.stop();
+        const fs::path beside = dir->file(stem.substr(0, 80 * 3) + " (復元).bin");
+        QCOMPARE(onlyMessage().text, kDone + QStringLiteral("\n「") + pathToQString(beside) +
+                                         QStringLiteral("」として復元しました。"));
+        QCOMPARE(readBytes(beside), std::string("the original"));
+        QCOMPARE(readBytes(chosen), std::string("the file that stays"));
+    }
+
+    // Root restores into a shared folder where another user planted the
+    // target, open to all, or a link to such a file: the question names the
+    // owner and the permissions, and after 置き換える the secret is root's,
+    // with the permissions of a new file.
+    void anotherUsersFileIsNamedAndNeverGetsTheSecret_data() {
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("the file") << false;
+        QTest::newRow("a link to it") << true;
+    }
+    void anotherUsersFileIsNamedAndNeverGetsTheSecret() {
+        QFETCH(bool, throughLink);
+        if (::geteuid() != 0) QSKIP("only root can plant a file of another user");
+        const fs::path chosen = dir->file("secret.txt");
+        writeBytes(chosen, kUtf8Text);
+        encode(chosen, kEntries);
+        fs::remove(chosen);
+        const fs::path planted = throughLink ? dir->file("planted") : chosen;
+        writeBytes(planted, "planted by nobody");
+        fs::permissions(planted, fs::perms(0666));
+        QCOMPARE(::chown(planted.c_str(), 65534, 65534), 0);
+        if (throughLink) fs::create_symlink("planted", chosen);
+        load("secret.txt.mon");
+        answerAll(kRight);
+
+        restoreOver(chosen, kReplace);
+        const QString asked = dialogs->choiceCalls.last().question.text;
+        QVERIFY2(asked.contains(QStringLiteral("所有者：nobody（UID 65534）\n")), qPrintable(asked));
+        QVERIFY2(asked.contains(QStringLiteral("アクセス権：rw-rw-rw-（0666）\n")), qPrintable(asked));
+        QCOMPARE(asked.contains(QStringLiteral("今あるリンク\n  リンク先：planted\n")), throughLink);
+        QCOMPARE(onlyMessage().text, kDone);
+        QCOMPARE(readBytes(chosen), kUtf8Text);
+        struct stat restored {};
+        QCOMPARE(::lstat(chosen.c_str(), &restored), 0);
+        QVERIFY(S_ISREG(restored.st_mode));
+        QCOMPARE(restored.st_uid, 0u);
+        const mode_t mask = ::umask(022);
+        ::umask(mask);
+        QCOMPARE(restored.st_mode & 07777, 0666u & ~mask);
+        if (throughLink) QCOMPARE(readBytes(planted), std::string("planted by nobody"));
+    }
+
+    void aCopyBesideAPrivateFileIsPrivate() {
+        const fs::path chosen = dir->file("diary.txt");
+        writeBytes(chosen, kUtf8Text);
+        encode(chosen, kEntries);
+        fs::permissions(chosen, fs::perms(0600));
+        load("diary.txt.mon");
+        answerAll(kRight);
+        restoreOver(chosen, kBeside);
+        const fs::path beside = dir->file("diary (復元).txt");
+        QVERIFY(onlyMessage().text.contains(pathToQString(beside)));
+        QCOMPARE(readBytes(beside), kUtf8Text);
+        struct stat restored {};
+        QCOMPARE(::stat(beside.c_str(), &restored), 0);
+        QCOMPARE(restored.st_mode & 0077, 0u);
+    }
+
     void aMismatchWithNothingAtTheTargetIsAskedBeforeWriting_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
@@ -834,9 +937,11 @@ private slots:
         QCOMPARE(dialogs->choiceCalls.size(), 1);
         const ChoiceQuestion& question = dialogs->choiceCalls[0].question;
         QCOMPARE(question.title, QStringLiteral("ファイルの復元"));
+        const QString kind =
+            name.endsWith(QLatin1String(".png")) ? QStringLiteral(" PNG ") : QStringLiteral("テキスト");
         QCOMPARE(question.text,
-                 QStringLiteral("復元した内容が「.") + QFileInfo(name).suffix() +
-                     QStringLiteral("」ファイルの形になっていません。解答が違っている可能性があります。"));
+                 QStringLiteral("この解答では、内容が正しい") + kind +
+                     QStringLiteral("になりません。解答のどれかが違っている可能性が高いです。"));
         QCOMPARE(question.buttons, kMismatchButtons);
         QCOMPARE(question.safeAnswer, int(kReview));
 
