@@ -128,7 +128,7 @@ private:
         const auto encodedSize = static_cast<qint64>(fs::file_size(fs::path(target) += ".qu1"));
         // The pictures of these tests are PNGs, whose checksums a wrong answer breaks.
         const ShapeJudgement shape = mismatch ? ShapeJudgement{ShapeVerdict::Mismatch, true, u"PNG"}
-                                              : ShapeJudgement{ShapeVerdict::Fits};
+                                              : ShapeJudgement{ShapeVerdict::Fits, false, {}};
         return replaceQuestionText(target, standing, encodedSize, shape);
     }
     // Restores over what stands at target: the one question comes first and
