@@ -311,7 +311,7 @@ void RestoreWindow::reviewAnswers() {
     syutudai();
 }
 
-void RestoreWindow::restore(std::shared_ptr<const RestorePlan> plan, RestoreChoice choice) {
+void RestoreWindow::restore(const std::shared_ptr<const RestorePlan>& plan, RestoreChoice choice) {
     const bool beside = choice == RestoreChoice::Beside;
     const QString shownTarget = pathToQString(beside ? plan->besideName : plan->paths.target);
     RunRequest request{runningCaption(),
