@@ -5,9 +5,9 @@
 # core/, ui/ and both. Run on demand (not in CI). The tables per file and an
 # HTML report are left in out/coverage.
 #
-# Branches that only an exception thrown by the compiler's own code takes,
-# and those the compiler proves unreachable, are not counted: no test can
-# take them, and counting them buries the branches that matter.
+# The branches gcov adds for the exception every call might throw, and those
+# the compiler proves unreachable, are not counted: they would bury the
+# branches of the code itself.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$root/scripts/deps.sh"
