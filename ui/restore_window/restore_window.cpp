@@ -311,7 +311,7 @@ void RestoreWindow::reviewAnswers() {
     syutudai();
 }
 
-void RestoreWindow::restore(const std::shared_ptr<const RestorePlan>& plan, RestoreChoice choice) {
+void RestoreWindow::restore(std::shared_ptr<const RestorePlan> plan, RestoreChoice choice) {
     const bool beside = choice == RestoreChoice::Beside;
     const QString shownTarget = pathToQString(beside ? plan->besideName : plan->paths.target);
     RunRequest request{runningCaption(),
@@ -321,7 +321,7 @@ void RestoreWindow::restore(const std::shared_ptr<const RestorePlan>& plan, Rest
     auto written = std::make_shared<std::optional<std::filesystem::path>>();
     startFileOperation(
         this, dialogs_, request,
-        [plan, choice, written](const RunControl& control) {
+        [plan = std::move(plan), choice, written](const RunControl& control) {
             *written = CarryOutRestore(*plan, choice, control);
         },
         [this, beside, written](bool ended) {

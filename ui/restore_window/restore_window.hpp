@@ -47,7 +47,7 @@ private:
     void askBeforeRestoring(std::shared_ptr<const RestorePlan> plan);
     // Back to the first question, every answer kept, for the user to look over.
     void reviewAnswers();
-    void restore(const std::shared_ptr<const RestorePlan>& plan, RestoreChoice choice);
+    void restore(std::shared_ptr<const RestorePlan> plan, RestoreChoice choice);
     void Form_Load();
     // Drops and screen-reader names (restore_window_desktop.cpp).
     void setUpDesktopIntegration();
