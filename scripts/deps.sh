@@ -25,8 +25,10 @@ anshou_install_packages() {
 # What building and running the tool needs. shared-mime-info gives the file
 # types that the restoration checks its result against. libxkbcommon-dev only answers
 # Qt's configure-time search for XKB, which otherwise prints "Could NOT find".
+# zlib, liblzma and libbz2 decode the compressed files whose shape is checked.
 ANSHOU_BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev qt6-base-private-dev qt6-translations-l10n
-                       fonts-ipafont-gothic libgl-dev libxkbcommon-dev shared-mime-info)
+                       fonts-ipafont-gothic libgl-dev libxkbcommon-dev shared-mime-info
+                       zlib1g-dev liblzma-dev libbz2-dev)
 # What the end-to-end run needs: an X server, a window manager, keys and
 # pictures, and a real file manager (pcmanfm-qt, on its own D-Bus session) to
 # try the right-click actions in; Nemo and Caja (with caja-actions) too, whose
@@ -37,15 +39,15 @@ ANSHOU_E2E_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick openbox pcmanfm-qt
 # The guard rails of scripts/test.sh: formatting, clang-tidy (with
 # run-clang-tidy) and shellcheck.
 ANSHOU_GUARD_PACKAGES=(clang-format clang-tidy shellcheck)
-# What the tests need besides (zip to python3, and flac, make the sample files
-# of the restoration's shape check; acl and attr: setfacl and setfattr, to give
+# What the tests need besides (zip to python3, flac and binutils' ar, make the
+# sample files of the restoration's shape check; acl and attr: setfacl and setfattr, to give
 # the files that a staged write replaces an ACL and user attributes; lintian,
 # appstreamcli and man check the package, its AppStream data and its manual
 # pages).
 ANSHOU_TEST_PACKAGES=(libgtest-dev desktop-file-utils "${ANSHOU_E2E_PACKAGES[@]}" "${ANSHOU_GUARD_PACKAGES[@]}"
                       clang libfuzzer-14-dev libclang-rt-14-dev
                       shared-mime-info libxml2-utils zip xz-utils bzip2 p7zip-full sqlite3 python3
-                      acl attr flac
+                      acl attr flac binutils
                       lintian appstream man-db)
 
 # What scripts/coverage.sh needs besides the build and test packages.

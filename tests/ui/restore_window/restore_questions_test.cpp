@@ -95,9 +95,15 @@ private slots:
             if (action == QLatin1String("enter")) QTest::keyClick(box, Qt::Key_Return);
             else if (action == QLatin1String("escape")) QTest::keyClick(box, Qt::Key_Escape);
             else if (action == QLatin1String("close")) box->close();
-            else if (action.startsWith(QLatin1String("alt+")))
+            else if (action.startsWith(QLatin1String("alt+"))) {
+                // Access keys work in the active window only; a key that
+                // pressed nothing closes the box after a while, which then
+                // gives the safe answer and fails the row instead of hanging.
+                box->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(box));
+                QTimer::singleShot(5000, box, [box] { box->close(); });
                 QTest::keyClick(box, action.back().toLatin1(), Qt::AltModifier);
-            else buttonTitled(box, action)->click();
+            } else buttonTitled(box, action)->click();
         });
         QtDialogService service;
         ChoiceQuestion question{
