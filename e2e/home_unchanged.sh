@@ -4,16 +4,21 @@
 # scratch home of its own (HOME and the XDG folders), and its last step
 # compares a listing of the real home (type, size, modification time, mode and
 # name of everything in it) with one taken at the start. scripts/test.sh takes
-# that listing before it builds anything (E2E_HOME_BEFORE names its file), so
-# the check covers the whole test run; e2e.sh run alone takes its own.
-# The project's own folder is left out when it lies in the home: its builds
-# change. E2E_HOME_CHECK=0 turns the check off (a desktop whose browser or
-# mail writes the home during the run).
+# that listing once its packages are in, before it builds anything
+# (E2E_HOME_BEFORE names its file), so the check covers the whole test run;
+# e2e.sh run alone takes its own.
+# The project's own folder and the temp folder are left out when they lie in
+# the home: builds change the one, every test writes into the other.
+# E2E_HOME_CHECK=0 turns the check off (a desktop whose browser or mail
+# writes the home during the run).
 #
 # Sourced by scripts/test.sh and scripts/e2e.sh; needs $root.
 
 e2e_home_listing() {
-    find "$1" -xdev -path "$root" -prune -o -printf '%y %s %T@ %m %P\n' 2>/dev/null | LC_ALL=C sort || true
+    local temp="${TMPDIR:-/tmp}"
+    temp="${temp%/}"
+    find "$1" -xdev \( -path "$root" -o -path "$temp" \) -prune -o -printf '%y %s %T@ %m %P\n' 2>/dev/null |
+        LC_ALL=C sort || true
 }
 
 # Remembers the real home and its listing (unless one was handed down),

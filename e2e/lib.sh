@@ -100,14 +100,42 @@ _e2e_display_answers() {
 
 # Openbox: activation, focus and closing behave as on a desktop, and window
 # titles are drawn, which the whole-screen pictures of failures show.
+#
+# Openbox names itself on the root window (_NET_SUPPORTING_WM_CHECK) early in
+# its start-up, before it reads its theme. A window mapped from then until its
+# event loop runs can stay unframed and unmapped: openbox reads the map
+# request into a queue of its own, and its loop only looks at that queue once
+# some other event reaches it. So nothing is started until openbox has framed
+# a window of the run's own; every look at that window also changes a
+# property of the root, an event that wakes openbox should the window's map
+# request be waiting in that queue.
 e2e_start_window_manager() {
     openbox --sm-disable --config-file "$1" >"$E2E_OUT/openbox.log" 2>&1 &
     E2E_PIDS+=($!)
     e2e_wait 20 "the window manager to start" _e2e_window_manager_runs
+    xmessage -name anshou-e2e-probe "the window manager frames windows" >/dev/null 2>&1 &
+    local probe=$!
+    E2E_PIDS+=("$probe")
+    e2e_wait 20 "the window manager to frame a window" _e2e_probe_framed
+    kill "$probe" 2>/dev/null || true
+    wait "$probe" 2>/dev/null || true
+    e2e_wait 20 "the window manager's probe window to close" _e2e_no_probe
+    timeout 5 xprop -root -remove _ANSHOU_E2E_WAKE 2>/dev/null || true
 }
 
 _e2e_window_manager_runs() {
     timeout 5 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
+_e2e_probe_framed() {
+    timeout 5 xprop -root -f _ANSHOU_E2E_WAKE 32c -set _ANSHOU_E2E_WAKE 1 2>/dev/null || return 1
+    local id
+    id=$(timeout 5 xdotool search --classname '^anshou-e2e-probe$' 2>/dev/null | head -n 1) || return 1
+    [ -n "$id" ] && timeout 5 xprop -id "$id" WM_STATE 2>/dev/null | grep -q 'window state: Normal'
+}
+
+_e2e_no_probe() {
+    [ -z "$(timeout 5 xdotool search --onlyvisible --classname '^anshou-e2e-probe$' 2>/dev/null)" ]
 }
 
 # Ends the processes of this run, the latest first.

@@ -7,6 +7,8 @@ anshou_install_packages() {
     local missing=()
     local pkg
     for pkg in "$@"; do
+        # A package that two lists name is installed and named once.
+        [[ " ${missing[*]} " == *" $pkg "* ]] && continue
         if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
             missing+=("$pkg")
         fi

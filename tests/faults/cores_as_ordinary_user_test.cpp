@@ -96,6 +96,9 @@ TEST(CoresAsOrdinaryUser, ASharedStickyFolderRefusesAPairOfAnotherUserBeforeAnyt
     // user's question file at mode 0666: that one may be written, but not
     // renamed over, so the encoding must not begin (not fail after putting
     // the encoded file in place).
+    // Only root can hand a file to another user; for anyone else every file
+    // here is the runner's own, and the encoding rightly goes through.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give the encoded file to another user";
     const AnswerKey key = *BuildAnswerKey(u"k");
     TempDir dir;
     const fs::path folder = dir.file("shared");
@@ -107,7 +110,7 @@ TEST(CoresAsOrdinaryUser, ASharedStickyFolderRefusesAPairOfAnotherUserBeforeAnyt
     for (const char* name : {"plan.doc", "plan.doc.mon", "plan.doc.qu1"})
         fs::permissions(folder / name, fs::perms(0666));
     fs::permissions(folder, fs::perms(01777));
-    if (::geteuid() == 0 && ::chown((folder / "plan.doc.qu1").c_str(), 65534, 65534) != 0)
+    if (::chown((folder / "plan.doc.qu1").c_str(), 65534, 65534) != 0)
         GTEST_SKIP() << "cannot hand the encoded file to the ordinary user";
     const auto before = folderContents(folder);
 

@@ -26,4 +26,11 @@ inline QString shownToolTip(QWidget* widget) {
     return shown;
 }
 
+// The tip's text without the line breaks that fit a long tip to the screen:
+// where those fall depends on the length of the path, so on where the test's
+// temp folder lies.
+inline QString shownToolTipUnbroken(QWidget* widget) {
+    return shownToolTip(widget).remove(QChar(0x2028)).remove(u'\n');
+}
+
 }  // namespace anshou::testing

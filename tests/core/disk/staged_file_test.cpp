@@ -40,10 +40,14 @@ mode_t modeOf(const fs::path& path) {
     return st.st_mode & 07777;
 }
 
-// The output of a shell command, for setfacl and getfacl.
-std::string run(const std::string& command) {
+// The output of a shell command on a file, for setfacl and getfacl. The
+// path is quoted: the temp folder may lie anywhere, under any name.
+std::string run(const std::string& command, const fs::path& file) {
+    std::string quoted = "'";
+    for (const char c : file.string()) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
     std::string out;
-    if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+    if (FILE* pipe = ::popen((command + " " + quoted + " 2>/dev/null").c_str(), "r")) {
         char buffer[256];
         while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
         if (::pclose(pipe) != 0) return "(failed)";
@@ -86,8 +90,18 @@ TEST_P(StagedFileTest, WorkingFilesArePrivateUntilInPlaceAndEachNamedAnew) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
-TEST_P(StagedFileTest, AnUnfinishedRunRemovesOnlyTheFileItMade) {
-    if (GetParam()) GTEST_SKIP() << "an unnamed working file has no name to take";
+// Only a working file with a name can be taken by another program.
+class NamedWorkingFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        calls::reset();
+        calls::refuse(calls::Feature::UnnamedFiles, EOPNOTSUPP);
+    }
+    void TearDown() override { calls::reset(); }
+    ScratchDir dir;
+};
+
+TEST_F(NamedWorkingFileTest, AnUnfinishedRunRemovesOnlyTheFileItMade) {
     fs::path working;
     {
         StagedFile staged = StagedFile::create(dir / "out");
@@ -163,18 +177,18 @@ TEST_P(StagedFileTest, ANewFileKeepsTheAclAndUserAttributesOfTheFileItReplaces) 
     spit(dir / "out", "earlier");
     fs::permissions(dir / "out", fs::perms(0640));
     const std::string named = "user:" + std::to_string(::geteuid() == 0 ? 1000 : ::geteuid() + 1);
-    if (run("setfacl -m " + named + ":rw- " + (dir / "out").string()) == "(failed)" ||
+    if (run("setfacl -m " + named + ":rw-", dir / "out") == "(failed)" ||
         ::setxattr((dir / "out").c_str(), "user.origin", "kept", 4, 0) != 0)
         GTEST_SKIP()
             << "this file system (or this machine, without setfacl) keeps no ACLs or user attributes";
-    const std::string before = run("getfacl -cp " + (dir / "out").string());
+    const std::string before = run("getfacl -cp", dir / "out");
 
     StagedFile staged = StagedFile::create(dir / "out");
     put(staged, "new");
     commit(staged);
     EXPECT_EQ(slurp(dir / "out"), "new");
     // The owning group stays r--: the mask does not become the group's bits.
-    EXPECT_EQ(run("getfacl -cp " + (dir / "out").string()), before);
+    EXPECT_EQ(run("getfacl -cp", dir / "out"), before);
     char value[16] = {};
     EXPECT_EQ(::getxattr((dir / "out").c_str(), "user.origin", value, sizeof value), 4);
     EXPECT_STREQ(value, "kept");
@@ -182,12 +196,11 @@ TEST_P(StagedFileTest, ANewFileKeepsTheAclAndUserAttributesOfTheFileItReplaces) 
 
 TEST_P(StagedFileTest, ANewFileGetsWhatTheFoldersDefaultAclGives) {
     fs::create_directory(dir / "shared");
-    if (run("setfacl -d -m u::rw-,g::r--,o::---,m::rw-,user:1234:rw- " + (dir / "shared").string()) ==
-        "(failed)")
+    if (run("setfacl -d -m u::rw-,g::r--,o::---,m::rw-,user:1234:rw-", dir / "shared") == "(failed)")
         GTEST_SKIP() << "this file system (or this machine, without setfacl) keeps no ACLs";
     spit(dir / "shared" / "by-another-program", "x");
     const auto aclOf = [&](const std::string& name) {
-        std::string acl = run("getfacl -cp " + (dir / "shared" / name).string());
+        std::string acl = run("getfacl -cp", dir / "shared" / name);
         return acl;
     };
     StagedFile staged = StagedFile::create(dir / "shared" / "out");
@@ -203,13 +216,13 @@ TEST_P(StagedFileTest, RightsLimitHowOpenTheNewFileIs) {
     // down with its mask.
     spit(dir / "out", "earlier");
     fs::permissions(dir / "out", fs::perms(0775));
-    const bool acl = run("setfacl -m user:1234:rw- " + (dir / "out").string()) != "(failed)";
+    const bool acl = run("setfacl -m user:1234:rw-", dir / "out") != "(failed)";
     StagedFile staged = StagedFile::createReplacing(dir / "out", PathEntry::at(dir / "out"), {true, 0640});
     put(staged, "new");
     commit(staged);
     EXPECT_EQ(modeOf(dir / "out"), 0751u);
     if (acl) {
-        EXPECT_NE(run("getfacl -cp " + (dir / "out").string()).find("mask::r-x"), std::string::npos);
+        EXPECT_NE(run("getfacl -cp", dir / "out").find("mask::r-x"), std::string::npos);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/disk/file_io.hpp"
 #include "tests/support/folder_contents.hpp"
 #include "core/files/restore_run.hpp"
+#include "core/files/restore_target.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -49,17 +50,38 @@ const SameFileTest kCaseSensitive = [](const fs::path&, const fs::path&) { retur
 const SameFileTest kIgnoresCase = [](const fs::path&, const fs::path&) { return true; };
 
 // A folder whose whole path is in lower case, so that a lower-cased path
-// into it can name a file.
+// into it can name a file: in the temp folder when its path is all lower
+// case, else in the first shared temp folder that is. Its path is empty when
+// there is none.
 class LowerCaseFolder {
 public:
-    LowerCaseFolder() : path_(fs::temp_directory_path() / ("anshou-case-" + std::to_string(::getpid()))) {
-        fs::remove_all(path_);
-        fs::create_directory(path_);
+    LowerCaseFolder() {
+        const std::string name = "anshou-case-" + std::to_string(::getpid());
+        for (const fs::path& base : {fs::temp_directory_path(), fs::path("/tmp"), fs::path("/var/tmp")}) {
+            const fs::path candidate = base / name;
+            std::error_code error;
+            if (!inLowerCase(candidate)) continue;
+            fs::remove_all(candidate, error);
+            if (fs::create_directory(candidate, error)) {
+                path_ = candidate;
+                return;
+            }
+        }
     }
-    ~LowerCaseFolder() { fs::remove_all(path_); }
+    ~LowerCaseFolder() {
+        std::error_code error;
+        if (!path_.empty()) fs::remove_all(path_, error);
+    }
     const fs::path& path() const { return path_; }
 
 private:
+    static bool inLowerCase(const fs::path& path) {
+        try {
+            return lowerCased(path.u16string()) == path.u16string();
+        } catch (const std::exception&) {
+            return false;  // not UTF-8
+        }
+    }
     fs::path path_;
 };
 
@@ -116,6 +138,7 @@ TEST(ResolveRestorePathsTest, LowerCasesTheWholePathWhereTheFileSystemIgnoresCas
 
 TEST(ResolveRestorePathsTest, TellsTheCaseRuleFromTheFilesOnDisk) {
     LowerCaseFolder folder;
+    if (folder.path().empty()) GTEST_SKIP() << "no temp folder whose whole path is in lower case";
     const fs::path question = folder.path() / "Report.DOC.mon";
     writeBytes(question, "q\r\n");
     // Here no lower-case name reaches the question file: the case is kept.

@@ -262,8 +262,7 @@ void CompareWindowTest::longPathsShowTheirEndsAndHoldTheWholePathInTheTip() {
         // Right-aligned, a QLabel draws the text's end and cuts its start.
         QCOMPARE(label->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
         // The tip shows the whole path, on lines broken where they are full.
-        const QString shown = testing::shownToolTip(label);
-        QCOMPARE(QString(shown).remove(QChar(0x2028)).remove(u'\n'), path);
+        QCOMPARE(testing::shownToolTipUnbroken(label), path);
         QCOMPARE(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Description), path);
     }
 }

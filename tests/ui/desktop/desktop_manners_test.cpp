@@ -262,7 +262,7 @@ private slots:
         QCOMPARE(control<QLabel>(rev, "Label2")->text(), QStringLiteral("問題 1"));
         QCOMPARE(answer->text(), QString());
         // The held question file shows as a tool tip, with no caption changed.
-        QCOMPARE(shownToolTip(question), QStringLiteral("問題ファイル：") + questionFile);
+        QCOMPARE(shownToolTipUnbroken(question), QStringLiteral("問題ファイル：") + questionFile);
         QCOMPARE(rev->windowTitle(), QStringLiteral("復元"));
         QVERIFY(dialogs->fileCalls.isEmpty());
     }

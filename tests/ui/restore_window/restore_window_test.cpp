@@ -449,7 +449,7 @@ private slots:
         writeBytes(folder / "<b>q.mon", "q\r\n");
         const QString path = dir->qfile(QStringLiteral("<h1>x/<b>q.mon"));
         load(path);
-        QCOMPARE(shownToolTip(label("Label1")), QStringLiteral("問題ファイル：") + path);
+        QCOMPARE(shownToolTipUnbroken(label("Label1")), QStringLiteral("問題ファイル：") + path);
     }
 
     // Enter in the answer box confirms the answer as 確定 does; text that an
