@@ -137,8 +137,9 @@ private:
     friend void commitPair(StagedFile& first, StagedFile& last);
     StagedFile(std::shared_ptr<const StagedFolder> folder, std::filesystem::path output, Replace replace,
                PathEntry agreed);
-    static StagedFile make(std::shared_ptr<const StagedFolder> folder, const std::filesystem::path& output,
-                           Replace replace, const PathEntry& agreed, const NewFileRights& rights = {});
+    static StagedFile make(const std::shared_ptr<const StagedFolder>& folder,
+                           const std::filesystem::path& output, Replace replace, const PathEntry& agreed,
+                           const NewFileRights& rights = {});
     void giveName();  // links an unnamed working file under a working name
     void rename();    // the working name over the output
     void settle();    // final mode and attributes, then fsync
