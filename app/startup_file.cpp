@@ -33,8 +33,8 @@ QString quoted(const std::string& argument) {
 QString severalFilesText(const std::vector<std::string>& arguments) {
     // One counter for every number in the message: 件 reads right at any
     // count, set off by a space as in the comparison's 「N 件のデータ」.
-    QString text = QStringLiteral("開けるファイルは 1 件だけです。次の ") + QString::number(arguments.size()) +
-                   QStringLiteral(" 件が渡されました：");
+    QString text = QStringLiteral("開けるファイルは 1 件だけです。次の ") +
+                   QString::number(arguments.size()) + QStringLiteral(" 件が渡されました：");
     for (std::size_t i = 0; i < arguments.size() && i < kNamesListed; ++i)
         text += u'\n' + quoted(arguments[i]);
     if (arguments.size() > kNamesListed)

@@ -78,7 +78,7 @@ bool sameContents(const std::filesystem::path& a, const std::filesystem::path& b
     for (;;) {
         const std::size_t na = fa.read(ba);
         const std::size_t nb = fb.read(bb);
-        if (na != nb || !std::equal(ba.begin(), ba.begin() + na, bb.begin())) return false;
+        if (na != nb || !std::equal(ba.data(), ba.data() + na, bb.data())) return false;
         if (na < ba.size()) return true;
     }
 }

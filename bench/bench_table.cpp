@@ -59,7 +59,7 @@ std::string formatTiming(const Timing& t) {
 
 std::string formatMiB(long kib) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f", kib / 1024.0);
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(kib) / 1024.0);
     return text;
 }
 

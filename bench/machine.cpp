@@ -35,7 +35,8 @@ std::string fileSystemOf(const std::filesystem::path& folder) {
                            (point == "/" || path.size() == point.size() || path[point.size()] == '/');
         if (holds && point.size() >= best.size()) {
             best = point;
-            result = type + " (" + device + " on " + point + ")";
+            result = type;
+            result.append(" (").append(device).append(" on ").append(point).append(")");
         }
     }
     return result;

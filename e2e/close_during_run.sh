@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash disable=SC2154  # make_twips, rev_twips, work, app_pid: set by scripts/e2e.sh
 # Sourced by scripts/e2e.sh: the window manager's close (WM_DELETE_WINDOW,
 # openbox's Alt+F4) while the progress dialog is up. The run stops, the
 # window closes, no success message follows and nothing half-written stays.

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash disable=SC2154  # anshou, build, scratch, root: set by scripts/e2e.sh
 # End-to-end step: the installed right-click actions in a real file manager
 # (pcmanfm-qt, which reads the FileManager-Actions files). Its menu for a file
 # lists 暗証問題で暗証化, for a question file 暗証問題で復元; choosing the
@@ -42,7 +43,7 @@ _fm_program_with() { # the program runs with argument $1: sets E2E_FOUND to its 
 _fm_choose_action_for() {
     local name=$1 picture=$2
     (
-        cd "$folder"
+        cd "$folder" || exit
         exec env -i PATH="$fm/bin:$PATH" HOME="$fm/home" LANG=C.UTF-8 LANGUAGE=ja \
             DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY" QT_QPA_PLATFORM=xcb \
             XDG_DATA_DIRS="$data" XDG_CONFIG_HOME="$fm/home/config" XDG_CACHE_HOME="$fm/home/cache" \

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash disable=SC2154  # build, scratch, root: set by scripts/e2e.sh
 # End-to-end step: the right-click menus and the file icons in Nemo, Caja and
 # Dolphin, each run when installed (scripts/deps.sh installs Nemo and Caja;
 # Dolphin brings about 230 packages, so it is tried where it is there). The
@@ -63,10 +64,9 @@ _fmm_window() { # a shown, framed window of class $1
 _fmm_ended() { ! kill -0 "$fmm_pid" 2>/dev/null; }
 
 # Opens file manager $1 (window class $2) on folder $3 in the scratch
-# session; selects file $4 by typing its name; opens its menu with the Menu
-# key. Sets fmm_window and fmm_menu.
+# session. Sets fmm_window.
 _fmm_open_menu() {
-    local program=$1 class=$2 dir=$3 name=$4
+    local program=$1 class=$2 dir=$3
     local -a command
     case $program in
         nemo) command=(nemo --no-desktop "$dir") ;;
@@ -74,7 +74,7 @@ _fmm_open_menu() {
         dolphin) command=(dolphin "$dir") ;;
     esac
     (
-        cd "$dir"
+        cd "$dir" || exit
         exec env -i PATH="$fmm_home/.local/bin:$PATH" HOME="$fmm_home" LANG=C.UTF-8 LANGUAGE=ja \
             DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY" QT_QPA_PLATFORM=xcb \
             XDG_DATA_HOME="$fmm_home/.local/share" XDG_CONFIG_HOME="$fmm_home/.config" \
@@ -163,7 +163,7 @@ _fmm_try() { # PROGRAM CLASS
     fmm_program=$1 fmm_class=$2
     local entries
     e2e_log "$fmm_program: a file and an encoded file"
-    _fmm_open_menu "$1" "$2" "$fmm_files/plain" letter.txt
+    _fmm_open_menu "$1" "$2" "$fmm_files/plain"
     e2e_wait 20 "$fmm_program to show the encoded file's icon" _fmm_shows "$fmm_window" '#f0b429' 8% 40
     e2e_shot "$fmm_window" "$fmm_program-icons"
     e2e_activate "$fmm_window"
@@ -185,7 +185,7 @@ _fmm_try() { # PROGRAM CLASS
     _fmm_close
 
     e2e_log "$fmm_program: a question file"
-    _fmm_open_menu "$1" "$2" "$fmm_files/question" letter.txt.mon
+    _fmm_open_menu "$1" "$2" "$fmm_files/question"
     e2e_wait 20 "$fmm_program to show the question file's icon" _fmm_shows "$fmm_window" '#2f6fc0' 4% 100
     e2e_shot "$fmm_window" "$fmm_program-question-icon"
     e2e_activate "$fmm_window"

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash disable=SC2154  # root: set by the script that sources this
 # The user's home must come out of the tests as it went in: the run works in a
 # scratch home of its own (HOME and the XDG folders), and its last step
 # compares a listing of the real home (type, size, modification time, mode and

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash disable=SC2034  # E2E_FOUND, E2E_WIDTH, E2E_HEIGHT: results the steps read; WINDOW, SCREEN: filled by _e2e_geometry
 # Helpers of the end-to-end run (scripts/e2e.sh), sourced by it: an X server
 # and a window manager of the run's own, a keyboard map that carries every
 # character the run types, and user actions whose waits are all bounded.

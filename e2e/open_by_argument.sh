@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash disable=SC2154  # original, questions, a1, a2, saved, work, rev_twips: set by scripts/e2e.sh
 # End-to-end step: the program started as a file manager starts it, with the
 # path of a question file. 復元 must open over 暗証問題, transient for it,
 # with that file loaded; a missing file gives a message instead. Sourced by

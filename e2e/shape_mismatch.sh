@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash disable=SC2154  # work, kept, rev_twips: set by scripts/e2e.sh
 # End-to-end step: a wrong answer for a file whose type has a signature. The
 # restoration asks before it writes; 解答を見直す (Escape) goes back to the
 # first question with nothing written and the answer kept, and the mended

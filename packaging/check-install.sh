@@ -116,7 +116,7 @@ fi
 checked="$(find "$root" -type f | wc -l)"
 # Install straight into a prefix, undo it, install elsewhere (check-undo.sh).
 "$(dirname "${BASH_SOURCE[0]}")/check-undo.sh" "$build" "$scratch/undo" || failures=$((failures + 1))
-rm -rf "$scratch/home"
+rm -rf "${scratch:?}/home"
 if [ "$failures" -ne 0 ]; then
     echo "$failures failed"
     exit 1

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash disable=SC2034  # the package lists: read by the scripts that source this
 # Installs the Debian packages named in the arguments that are not there yet.
 # Sourced by the scripts beside it; safe to run again.
 
@@ -37,16 +38,22 @@ ANSHOU_BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev qt6-base-private-d
 # for GTK to answer). Dolphin is tried where installed (about 230 packages).
 ANSHOU_E2E_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick openbox pcmanfm-qt dbus-daemon
                      nemo caja caja-actions python3-pyatspi gir1.2-atspi-2.0 libatk-adaptor)
+# The guard rails of scripts/test.sh: formatting, clang-tidy (with
+# run-clang-tidy) and shellcheck.
+ANSHOU_GUARD_PACKAGES=(clang-format clang-tidy shellcheck)
 # What the tests need besides (zip to python3, flac and binutils' ar, make the
 # sample files of the restoration's shape check; acl and attr: setfacl and setfattr, to give
 # the files that a staged write replaces an ACL and user attributes; lintian,
 # appstreamcli and man check the package, its AppStream data and its manual
 # pages).
-ANSHOU_TEST_PACKAGES=(libgtest-dev desktop-file-utils "${ANSHOU_E2E_PACKAGES[@]}"
+ANSHOU_TEST_PACKAGES=(libgtest-dev desktop-file-utils "${ANSHOU_E2E_PACKAGES[@]}" "${ANSHOU_GUARD_PACKAGES[@]}"
                       clang libfuzzer-14-dev libclang-rt-14-dev
                       shared-mime-info libxml2-utils zip xz-utils bzip2 p7zip-full sqlite3 python3
                       acl attr flac binutils
                       lintian appstream man-db)
+
+# What scripts/coverage.sh needs besides the build and test packages.
+ANSHOU_COVERAGE_PACKAGES=(gcovr)
 
 # What making the Debian package needs besides: cpack reads the program's
 # library dependencies with dpkg-shlibdeps (dpkg-dev), which needs file.

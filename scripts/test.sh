@@ -51,16 +51,26 @@ all_steps() {
     step "documentation links" bash "$root/scripts/check-doc-links.sh"
     step "packages" anshou_install_packages \
         "${ANSHOU_BUILD_PACKAGES[@]}" "${ANSHOU_TEST_PACKAGES[@]}" "${ANSHOU_PACKAGING_PACKAGES[@]}"
+    # ---- guard rails, the cheap ones first: formatting and the shell scripts
+    step "format (clang-format)" --after packages "$root/scripts/check-format.sh"
+    step "shell scripts (shellcheck)" --after packages "$root/scripts/check-shell.sh"
+    # ---- end of guard rails
     step "home listing" --after packages list_home
-    step "build" --after packages build "$root/out/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    # Both builds treat warnings as errors (ANSHOU_WERROR); the normal one also
+    # writes the compile database that clang-tidy reads.
+    step "build" --after packages build "$root/out/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DANSHOU_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
     step "tests" --after build run_ctest "$root/out/test" tests -j "$jobs"
     if [ "$(id -u)" = 0 ]; then
         step "tests as an ordinary user" --after build \
             run_ctest --as-ordinary-user "$root/out/test" "tests as an ordinary user" -j "$jobs"
     fi
+    # ---- guard rail: clang-tidy over the normal build's sources
+    step "clang-tidy" --after build "$root/scripts/check-tidy.sh" "$root/out/test" "$jobs"
+    # ---- end of guard rail
     step "Debian package: lintian, AppStream, manual pages" --after packages debian_package
     step "sanitizer build" --after packages \
-        build "$root/out/asan" -DCMAKE_BUILD_TYPE=Debug -DANSHOU_SANITIZE=ON
+        build "$root/out/asan" -DCMAKE_BUILD_TYPE=Debug -DANSHOU_SANITIZE=ON -DANSHOU_WERROR=ON
     step "tests under the sanitizers" --after "sanitizer build" sanitized_ctest
     step "fuzz runs" --after packages "$root/scripts/fuzz.sh"
     step "end to end in a real window" --after build --after "home listing" \

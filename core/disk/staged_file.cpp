@@ -362,7 +362,7 @@ StagedFile StagedFile::createBeside(const StagedFile& sibling, const fs::path& o
     return make(sibling.folder_, output, Replace::Anything, PathEntry{});
 }
 
-StagedFile StagedFile::make(std::shared_ptr<const StagedFolder> folder, const fs::path& output,
+StagedFile StagedFile::make(const std::shared_ptr<const StagedFolder>& folder, const fs::path& output,
                             Replace replace, const PathEntry& agreed, const NewFileRights& rights) {
     const std::string name = output.filename().string();
     const Found found = inspect(*folder, name, output);

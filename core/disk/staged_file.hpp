@@ -151,8 +151,9 @@ private:
     friend PairOutcome commitPair(StagedFile& first, StagedFile& last);
     StagedFile(std::shared_ptr<const StagedFolder> folder, std::filesystem::path output, Replace replace,
                PathEntry agreed);
-    static StagedFile make(std::shared_ptr<const StagedFolder> folder, const std::filesystem::path& output,
-                           Replace replace, const PathEntry& agreed, const NewFileRights& rights = {});
+    static StagedFile make(const std::shared_ptr<const StagedFolder>& folder,
+                           const std::filesystem::path& output, Replace replace, const PathEntry& agreed,
+                           const NewFileRights& rights = {});
     void giveName();                   // links an unnamed working file under a working name
     void rename();                     // the working name over the output
     void applyGuards(FileOp failure);  // final owner, mode, ACL and attributes

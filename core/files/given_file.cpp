@@ -32,7 +32,7 @@ std::filesystem::path questionFileBeside(const std::filesystem::path& encoded) {
     std::string stem = encoded.filename().native();
     stem.resize(stem.size() - 4);
     const std::filesystem::path folder = encoded.parent_path();
-    const std::filesystem::path usual = folder / (stem + ".mon");
+    std::filesystem::path usual = folder / (stem + ".mon");
     if (isRegularFile(usual)) return usual;
     // Stepped with an error code: a folder that fails to read on ends the walk.
     std::error_code error;

@@ -29,8 +29,8 @@ RestoredPreview::RestoredPreview(const std::filesystem::path& encodedPath, const
 
 std::size_t RestoredPreview::readAt(std::uint64_t offset, std::span<std::uint8_t> out) {
     if (offset >= size_) return 0;
-    const std::size_t wanted = static_cast<std::size_t>(
-        std::min<std::uint64_t>({out.size(), extraLeft_, size_ - offset}));
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>({out.size(), extraLeft_, size_ - offset}));
     std::size_t filled = 0;
     while (filled < wanted) {
         const ssize_t got = ::pread(file_.descriptor(), out.data() + filled, wanted - filled,

@@ -56,14 +56,16 @@ struct ShapeJudgement {
 // Decodes the start of encodedPath (and a few small reads elsewhere, see
 // RestoredPreview) with key and judges it as target would be written.
 // Writes nothing. Throws FileError when the file cannot be read.
-ShapeJudgement CheckRestoredShape(const std::filesystem::path& encodedPath, const std::filesystem::path& target,
-                                  const AnswerKey& key, const FileTypeOracle& types);
+ShapeJudgement CheckRestoredShape(const std::filesystem::path& encodedPath,
+                                  const std::filesystem::path& target, const AnswerKey& key,
+                                  const FileTypeOracle& types);
 
 // The same judgement on a file already decoded, by the kinds given (all
 // the known ones unless told).
 ShapeJudgement JudgeRestoredShape(shapes::DecodedFile& file, const std::filesystem::path& target,
                                   const FileTypeOracle& types);
 ShapeJudgement JudgeRestoredShape(shapes::DecodedFile& file, const std::filesystem::path& target,
-                                  const FileTypeOracle& types, std::span<const shapes::Format* const> formats);
+                                  const FileTypeOracle& types,
+                                  std::span<const shapes::Format* const> formats);
 
 }  // namespace anshou

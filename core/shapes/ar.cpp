@@ -122,8 +122,9 @@ Fit Walk(DecodedFile& file, bool package) {
                 const std::string_view base = index == 1 ? "control.tar" : "data.tar";
                 // Members of the package's tool's own named "_..." may come between.
                 if (StartsWith(member->name, "_")) --index;
-                else if (!StartsWith(member->name, base)) return Fit::DoesNotFit;
-                else if (ValidateNested(file, *member, base) == Fit::DoesNotFit) return Fit::DoesNotFit;
+                else if (!StartsWith(member->name, base) ||
+                         ValidateNested(file, *member, base) == Fit::DoesNotFit)
+                    return Fit::DoesNotFit;
             }
         }
         ++index;

@@ -20,7 +20,8 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/nu
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "the X server did not start"; exit 1; }
-export DISPLAY=":$(tr -dc 0-9 <"$work/display")" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+display=$(tr -dc 0-9 <"$work/display")
+export DISPLAY=":$display" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 export STORM_PROGRAM=$program STORM_SCRIPT=$storm STORM_WORK=$work
 exec 3>&-
 dbus-run-session -- bash -c '

@@ -253,8 +253,7 @@ private slots:
     }
 
     void aLongListOfFilesIsCut() {
-        std::vector<std::string> many;
-        for (int i = 0; i < 40; ++i) many.push_back(file("letter.txt"));
+        const std::vector<std::string> many(40, file("letter.txt"));
         openStartupFiles(*make, *dialogs, many);
         waitForCommand();
         const QList<MessageCall> messages = dialogs->takeMessages();

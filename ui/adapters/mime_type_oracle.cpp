@@ -20,7 +20,8 @@ QString typeName(std::string_view name) {
 std::vector<std::string> MimeTypeOracle::typesOfName(const std::filesystem::path& fileName) const {
     std::vector<std::string> names;
     const QString name = QString::fromStdU16String(fileName.filename().u16string());
-    for (const QMimeType& type : database_.mimeTypesForFileName(name)) names.push_back(type.name().toStdString());
+    for (const QMimeType& type : database_.mimeTypesForFileName(name))
+        names.push_back(type.name().toStdString());
     return names;
 }
 

@@ -64,10 +64,10 @@ private:
     void buildControls();
     // Drops and screen-reader names (main_window_desktop.cpp).
     void setUpDesktopIntegration();
-    void chooseFile();                                        // Command1
-    void addEntry();                                          // Command2
-    void deleteEntry();                                       // Command3
-    void encode();                                            // Command4
+    void chooseFile();   // Command1
+    void addEntry();     // Command2
+    void deleteEntry();  // Command3
+    void encode();       // Command4
     // Asks before encoding characters that the question file and the key
     // cannot hold; true to go on.
     bool acceptUnrepresentableCharacters(const std::vector<QuestionEntry>& entries);

@@ -20,7 +20,7 @@ QString timeText(const EntryFacts& facts) {
 }
 
 QString ownerText(const StandingEntry& standing) {
-    const QString uid = QStringLiteral("UID ") + QString::number(standing.seen().owner);
+    QString uid = QStringLiteral("UID ") + QString::number(standing.seen().owner);
     if (standing.ownerName.empty()) return uid;
     return QString::fromStdString(standing.ownerName) + QStringLiteral("（") + uid + QStringLiteral("）");
 }
@@ -76,7 +76,7 @@ QString consequenceText(const StandingEntry& standing) {
 
 QString sizeText(qint64 bytes) {
     const QLocale locale(QLocale::Japanese, QLocale::Japan);
-    const QString exact = locale.toString(bytes) + QStringLiteral(" バイト");
+    QString exact = locale.toString(bytes) + QStringLiteral(" バイト");
     if (bytes < 1024) return exact;
     // The units of the progress dialog and the file dialog: 1024-based, named so.
     return locale.formattedDataSize(bytes) + QStringLiteral("（") + exact + QStringLiteral("）");

@@ -321,7 +321,7 @@ void RestoreWindow::restore(std::shared_ptr<const RestorePlan> plan, RestoreChoi
     auto written = std::make_shared<std::optional<std::filesystem::path>>();
     startFileOperation(
         this, dialogs_, request,
-        [plan, choice, written](const RunControl& control) {
+        [plan = std::move(plan), choice, written](const RunControl& control) {
             *written = CarryOutRestore(*plan, choice, control);
         },
         [this, beside, written](bool ended) {

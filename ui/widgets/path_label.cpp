@@ -19,7 +19,9 @@ QString PathLabel::shownText() const {
 }
 
 void PathLabel::paintEvent(QPaintEvent* event) {
-    QFrame::paintEvent(event);  // the border
+    // Only the border: QLabel's own painting would draw the whole text, which
+    // is drawn cut at its start below.
+    QFrame::paintEvent(event);  // NOLINT(bugprone-parent-virtual-call)
     QPainter painter(this);
     const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     style()->drawItemText(&painter, room, int(alignment()), palette(), isEnabled(), shownText(),

@@ -61,6 +61,7 @@ TEST(EmptyKey, IsRefusedWhereverAKeyIsMadeOrUsed) {
     EXPECT_THROW(AnswerKey(Bytes{}), EmptyKeyError);
     AnswerKey key(Bytes{1, 2});
     const AnswerKey taken = std::move(key);
+    // NOLINTNEXTLINE(bugprone-use-after-move): the moved-from key is the empty key under test.
     ASSERT_EQ(key.size(), 0u);
     EXPECT_THROW(KeyPattern{key}, EmptyKeyError);
     Bytes block(4, 9);

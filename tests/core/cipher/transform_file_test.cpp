@@ -48,6 +48,7 @@ TEST_F(TransformFileTest, AnEmptyKeyIsRefusedBeforeAnyByteIsWritten) {
     const AnswerKey taken = std::move(key);
     File in = File::open(source, File::Mode::Read);
     File out = freshFile(destination);
+    // NOLINTNEXTLINE(bugprone-use-after-move): the moved-from key is the empty key under test.
     EXPECT_THROW(TransformFile(in, out, key), EmptyKeyError);
     out.close();
     EXPECT_TRUE(readAll(destination).empty());
@@ -125,9 +126,9 @@ TEST_F(TransformFileTest, FileOfMoreThanTwoGibibytes) {
     const Bytes tail = noise(4096, 13);
     {
         std::ofstream out(source, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(head.data()), head.size());
+        out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
         out.seekp(length - static_cast<std::int64_t>(tail.size()));
-        out.write(reinterpret_cast<const char*>(tail.data()), tail.size());
+        out.write(reinterpret_cast<const char*>(tail.data()), static_cast<std::streamsize>(tail.size()));
         ASSERT_TRUE(out);
     }
 

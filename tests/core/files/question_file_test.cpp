@@ -97,6 +97,7 @@ TEST(QuestionFileTest, ReadsLinesThatCrossBlockBoundaries) {
 TEST(QuestionFileTest, ManyQuestionsRoundTrip) {
     ScratchDir dir;
     std::vector<QuestionEntry> entries;
+    entries.reserve(100000);
     for (int i = 0; i < 100000; ++i)
         entries.push_back({u"問" + std::u16string(1, char16_t(u'0' + i % 10)), u"a"});
     writeQuestionsTo(dir / "many.mon", entries);

@@ -179,7 +179,7 @@ public:
     }
 };
 
-std::string sig(std::string body, bool broken = false) {
+std::string sig(const std::string& body, bool broken = false) {
     std::uint8_t sum = 0;
     for (const char c : body) sum = static_cast<std::uint8_t>(sum + static_cast<std::uint8_t>(c));
     return "SIG"s + static_cast<char>(broken ? sum + 1 : sum) + body;

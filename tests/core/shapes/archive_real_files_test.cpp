@@ -141,10 +141,14 @@ std::string UnpackPackages(const fs::path& into) {
         if (error) break;
         if (it->path().extension() != ".deb") continue;
         const std::string deb = it->path().string(), stem = (into / it->path().stem()).string();
+        // One command a package, run through the shell: the temporaries cost
+        // nothing next to it.
+        // NOLINTBEGIN(performance-inefficient-string-concatenation)
         const std::string command = "cd '" + into.string() + "' && ar p '" + deb + "' data.tar.xz > '" +
                                     stem + ".tar.xz' 2>/dev/null; ar p '" + deb + "' data.tar.gz > '" + stem +
                                     ".tar.gz' 2>/dev/null; dpkg-deb --fsys-tarfile '" + deb + "' > '" + stem +
                                     ".tar' 2>/dev/null";
+        // NOLINTEND(performance-inefficient-string-concatenation)
         if (std::system(command.c_str()) == 0) ++made;
     }
     // Empty results (a package without that member) are no samples.
@@ -197,7 +201,8 @@ TEST(ArchiveRealFiles, RightAnswersNeverDoubted) {
             }
         }
         std::printf("%-6s %4zu right (%zu cannot tell), %5zu wrong, %5zu caught (%.1f %%)\n", kind.name,
-                    right, cannotTell, wrongRuns, caught, wrongRuns ? 100.0 * caught / wrongRuns : 0.0);
+                    right, cannotTell, wrongRuns, caught,
+                    wrongRuns ? 100.0 * static_cast<double>(caught) / static_cast<double>(wrongRuns) : 0.0);
     }
     std::error_code ignored;
     fs::remove_all(unpacked, ignored);

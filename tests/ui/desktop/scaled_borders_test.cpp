@@ -23,7 +23,7 @@ std::pair<QRgb, QRgb> borderRows(QWidget* window, QListWidget* list) {
     const qreal scale = window->devicePixelRatioF();
     const QImage image = window->grab().toImage();
     const QPoint topLeft = list->mapTo(window, QPoint(0, 0));
-    const int x = static_cast<int>(std::lround((topLeft.x() + list->width() / 2) * scale));
+    const int x = static_cast<int>(std::lround((topLeft.x() + list->width() / 2.0) * scale));
     const int top = static_cast<int>(std::lround(topLeft.y() * scale));
     const int bottom = static_cast<int>(std::floor((topLeft.y() + list->height() - 1) * scale));
     return {image.pixel(x, top), image.pixel(x, bottom)};

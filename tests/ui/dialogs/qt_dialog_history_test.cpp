@@ -5,6 +5,7 @@
 // next dialog of the same session still offers the folders visited.
 
 #include "ui/dialogs/qt_dialog_service.hpp"
+#include "tests/support/file_dialog_choice.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <QApplication>
@@ -65,8 +66,7 @@ private slots:
         whenDialogUp([&](QFileDialog& dialog) {
             firstHistory = dialog.history();
             dialog.setDirectory(folder);
-            dialog.selectFile(folder + QStringLiteral("/plan.txt"));
-            QMetaObject::invokeMethod(&dialog, "accept");
+            chooseInFileDialog(&dialog, folder + QStringLiteral("/plan.txt"));
         });
         QCOMPARE(
             service.ChooseFile(nullptr, QStringLiteral("全てのファイル|*.*"), QStringLiteral("ﾌｧｲﾙを選択")),

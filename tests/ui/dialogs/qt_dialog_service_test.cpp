@@ -4,6 +4,7 @@
 
 #include "ui/dialogs/dialog_language.hpp"
 #include "ui/dialogs/qt_dialog_service.hpp"
+#include "tests/support/file_dialog_choice.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/when_shown.hpp"
 
@@ -140,8 +141,7 @@ private slots:
             seenFilters = dialog->nameFilters();
             existingOnly = dialog->fileMode() == QFileDialog::ExistingFile;
             ownDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
-            dialog->selectFile(wanted);
-            static_cast<QDialog*>(dialog)->accept();  // as the Open button does
+            chooseInFileDialog(dialog, wanted);
         });
         QtDialogService service;
         const QString chosen =

@@ -537,7 +537,7 @@ private slots:
         chooseFile(dir.qfile(QStringLiteral("plan.txt")));
         addEntry(QStringLiteral("q"), QStringLiteral("a"));
         const ThreadStarter saved = programRuns().startThread;
-        programRuns().startThread = [](std::function<void(std::stop_token)>) -> std::jthread {
+        programRuns().startThread = [](const std::function<void(std::stop_token)>&) -> std::jthread {
             throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         };
         click("Command4");

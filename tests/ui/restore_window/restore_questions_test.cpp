@@ -228,7 +228,8 @@ private slots:
         QCOMPARE(askReplace(dialogs, nullptr, planOver(standing, 10, false)), ReplaceAnswer::Cancel);
         const ChoiceQuestion& asked = dialogs.choiceCalls.constFirst().question;
         QCOMPARE(asked.safeAnswer, 2);
-        QCOMPARE(asked.text, replaceQuestionText(kTarget, standing, 10, ShapeJudgement{ShapeVerdict::Fits}));
+        QCOMPARE(asked.text,
+                 replaceQuestionText(kTarget, standing, 10, ShapeJudgement{ShapeVerdict::Fits, false, {}}));
         for (const QString& part : shown) QVERIFY2(asked.text.contains(part), qPrintable(asked.text));
         for (const QString& part : notShown) QVERIFY2(!asked.text.contains(part), qPrintable(asked.text));
     }

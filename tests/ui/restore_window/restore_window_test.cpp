@@ -128,7 +128,7 @@ private:
         const auto encodedSize = static_cast<qint64>(fs::file_size(fs::path(target) += ".qu1"));
         // The pictures of these tests are PNGs, whose checksums a wrong answer breaks.
         const ShapeJudgement shape = mismatch ? ShapeJudgement{ShapeVerdict::Mismatch, true, u"PNG"}
-                                              : ShapeJudgement{ShapeVerdict::Fits};
+                                              : ShapeJudgement{ShapeVerdict::Fits, false, {}};
         return replaceQuestionText(target, standing, encodedSize, shape);
     }
     // Restores over what stands at target: the one question comes first and
@@ -150,7 +150,7 @@ private:
     // The pair of a file name holding bytes, encoded under kEntries, with
     // nothing left at the target and the question file loaded.
     fs::path encodedAndGone(const QString& name, const std::string& bytes) {
-        const fs::path chosen = pathFromQString(dir->qfile(name));
+        fs::path chosen = pathFromQString(dir->qfile(name));
         writeBytes(chosen, bytes);
         encode(chosen, kEntries);
         fs::remove(chosen);
