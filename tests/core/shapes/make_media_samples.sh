@@ -7,7 +7,7 @@ set -euo pipefail
 out="$1"
 mkdir -p "$out"
 cd "$out"
-source_png="$(find /usr/share/icons /usr/share/pixmaps -name '*.png' -size +2k 2>/dev/null | sort | head -n 6)"
+source_png="$({ find /usr/share/icons /usr/share/pixmaps -name '*.png' -size +2k 2>/dev/null || true; } | sort | sed -n 1,6p)"
 i=0
 for png in $source_png; do
     i=$((i + 1))

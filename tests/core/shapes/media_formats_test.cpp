@@ -82,8 +82,12 @@ protected:
         samples_ = new anshou::testing::TempDir();
         const std::string command = std::string("bash '") + ANSHOU_MEDIA_SAMPLES_SCRIPT + "' '" +
                                     samples_->path().string() + "' >/dev/null 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        // A failure here must fail the tests: one in the suite's set-up
+        // would only show as tests skipped.
+        if (std::system(command.c_str()) != 0) failure_ = "the sample files could not be made: " + command;
     }
+    void SetUp() override { ASSERT_TRUE(failure_.empty()) << failure_; }
+    static inline std::string failure_;
     static void TearDownTestSuite() {
         delete samples_;
         samples_ = nullptr;

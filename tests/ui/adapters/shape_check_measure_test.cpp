@@ -117,11 +117,18 @@ std::string kindOf(const fs::path& file) {
 
 class ShapeCheckMeasure : public ::testing::Test {
 protected:
+    void SetUp() override { ASSERT_TRUE(failure_.empty()) << failure_; }
+    static inline std::string failure_;
     static void SetUpTestSuite() {
         folder_ = new TempDir;
         const std::string command =
             std::string("bash '") + ANSHOU_SHAPE_SAMPLES_SCRIPT + "' '" + folder_->path().string() + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        // A failure here must fail the tests: one in the suite's set-up
+        // would only show as tests skipped.
+        if (std::system(command.c_str()) != 0) {
+            failure_ = "the sample files could not be made: " + command;
+            return;
+        }
         for (const auto& entry : fs::recursive_directory_iterator(folder_->path()))
             if (entry.is_regular_file()) samples_->push_back(entry.path());
         std::sort(samples_->begin(), samples_->end());

@@ -45,7 +45,7 @@ cp /usr/share/fonts/truetype/fonts-japanese-gothic.ttf gothic.ttf
 if [ -x /usr/bin/python3 ]; then
     /usr/bin/python3 -c "import py_compile; py_compile.compile('script.py', cfile='script.pyc', doraise=True)"
 fi
-first() { find "$@" -type f -size -8M 2>/dev/null | sort | sed -n 1p; }
+first() { { find "$@" -type f -size -8M 2>/dev/null || true; } | sort | sed -n 1p; }
 copy_first() { local to="$1"; shift; local from; from=$(first "$@"); [ -z "$from" ] || cp "$from" "$to"; }
 copy_first font.pfb /usr/share/fonts -name '*.pfb'
 copy_first font.otf /usr/share/fonts -name '*.otf'
@@ -62,7 +62,9 @@ cp letter.txt README
 mkdir system
 sample_installed() {
     local tag="$1" count="$2"; shift 2
-    find "$@" -type f -size +0 -size -8M 2>/dev/null | sort |
+    # A folder that the user may not read (apt's partial downloads) is
+    # passed over, not a failure.
+    { find "$@" -type f -size +0 -size -8M 2>/dev/null || true; } | sort |
         awk -v n="$count" 'NR % 7 == 1 && c < n { printf "%02d\t%s\n", c, $0; c++ }' |
         while IFS=$'\t' read -r index file; do cp "$file" "system/${tag}${index}_$(basename "$file")"; done
 }
