@@ -39,7 +39,9 @@ mkdir -p "$build/html"
 "${from_counts[@]}" --branches --txt "$build/coverage-branches.txt"
 summary() {
     printf '\n%s\n' "$1"
-    "${from_counts[@]}" "${@:2}" --print-summary --txt /dev/null | grep -E '^(lines|branches):'
+    # Never --txt /dev/null: gcovr writes a new file and renames it into
+    # place, which as root replaces the system's /dev/null with a file.
+    "${from_counts[@]}" "${@:2}" --print-summary --txt "$build/coverage-summary.txt" | grep -E '^(lines|branches):'
 }
 summary "core/" --filter "$root/core/"
 summary "ui/" --filter "$root/ui/"
