@@ -38,12 +38,13 @@ e2e_close_during_run() {
     folder_holds "$long" big.bin
     e2e_log "closing 暗証問題 mid-encoding stopped it and left no file"
 
-    # A restoration of 2 GiB, its window closed with the dialog up: 復元
-    # closes, no restored file stays, the main window goes on.
+    # A restoration of 4 GiB, its window closed with the dialog up: 復元
+    # closes, no restored file stays, the main window goes on. (2 GiB, with
+    # writeback alongside the writes, could end before the dialog was seen.)
     rm "$long/big.bin"
-    fallocate -l 2G "$long/big.bin"
+    fallocate -l 4G "$long/big.bin"
     _start_encoding "$long/big.bin"
-    e2e_wait 120 "the 2 GiB encoding to end" _e2e_find "暗証問題" "$make"
+    e2e_wait 240 "the 4 GiB encoding to end" _e2e_find "暗証問題" "$make"
     accept_message "暗証問題" message-long-encoded "$make"
     rm "$long/big.bin"
     e2e_click "$make" $make_twips 4200 6000 1935 495              # ファイルの復元
