@@ -16,7 +16,6 @@ files=(README.md CONTRIBUTING.md docs/*.md)
 # package is installed.
 perl -CSDA -Mstrict -Mwarnings -e '
     use File::Basename qw(dirname);
-    use File::Spec;
     my %anchors;    # file -> { anchor -> 1 }, made on first use
     sub slug {
         my ($text) = @_;
@@ -66,7 +65,12 @@ perl -CSDA -Mstrict -Mwarnings -e '
                 my ($path, $anchor) = split /#/, $target, 2;
                 my $dest = $file;
                 if (length $path) {
-                    $dest = File::Spec->canonpath(File::Spec->catfile(dirname($file), unescape($path)));
+                    # Joined as the path is written, "./" and doubled slashes taken out.
+                    $dest = dirname($file) . "/" . unescape($path);
+                    $dest =~ s{/(?:\./)+}{/}g;
+                    $dest =~ s{/{2,}}{/}g;
+                    $dest =~ s{^\./}{};
+                    $dest =~ s{/\.?$}{};
                     unless (-e $dest) {
                         print "$file:$.: broken link: $target (no such file: $dest)\n";
                         $broken++;
