@@ -3,6 +3,7 @@
 
 #include "ui/compare_window/compare_window.hpp"
 #include "ui/dialogs/dialog_language.hpp"
+#include "ui/dialogs/item_view_accessibility.hpp"
 #include "ui/desktop/enter_presses_buttons.hpp"
 #include "ui/run/file_operation.hpp"
 #include "ui/layout/japanese_fonts.hpp"
@@ -11,8 +12,6 @@
 #include "ui/restore_window/restore_window.hpp"
 #include "app/startup_file.hpp"
 
-#include <QAbstractItemView>
-#include <QAccessible>
 #include <QApplication>
 #include <QIcon>
 #include <QPointer>
@@ -56,19 +55,13 @@ void quitOnTermSignal(anshou::MainWindow& window) {
     ::sigaction(SIGHUP, &action, nullptr);
 }
 
-// Qt keeps the accessibility interfaces of list rows until the application
-// object ends, and each holds a persistent index into its list's model. Ended
-// after their models, they reach into freed memory (seen as a crash at exit
-// after a screen reader had walked the lists), so they end here, while the
-// windows and their models still exist.
-void releaseListAccessibility() {
-    // Windows whose deletion was already asked for go first, with the rest.
+// The accessibility of the windows' list and tree rows ends while the windows
+// and their models still exist (see item_view_accessibility.hpp).
+void releaseItemViewsAccessibility() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (!window->parentWidget()) anshou::releaseItemViewAccessibility(*window);
+    // Windows whose deletion was already asked for go now, with what they own.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (QWidget* widget : QApplication::allWidgets()) {
-        if (!qobject_cast<QAbstractItemView*>(widget)) continue;
-        if (QAccessibleInterface* list = QAccessible::queryAccessibleInterface(widget))
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(list));  // with its rows
-    }
 }
 
 // Windows nobody owns any more (a message left open, say) end while the
@@ -143,7 +136,7 @@ int main(int argc, char** argv) {
     const int status = app.exec();
     // The windows and their models end before the application object, and
     // the accessibility of their lists before them.
-    releaseListAccessibility();
+    releaseItemViewsAccessibility();
     owned.reset();
     deleteRemainingWindows();
     return status;

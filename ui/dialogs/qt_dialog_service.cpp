@@ -3,6 +3,7 @@
 
 #include "core/disk/file_io.hpp"
 #include "ui/dialogs/dialog_fitting.hpp"
+#include "ui/dialogs/item_view_accessibility.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -91,6 +92,8 @@ QString QtDialogService::ChooseFile(QWidget* parent, const QString& filter, cons
         dialog.setDirectory(homeExact ? home : QStringLiteral("/"));
     }
     const bool accepted = dialog.exec() == QDialog::Accepted;
+    // Its rows' accessibility ends with it, while its model still exists.
+    releaseItemViewAccessibility(dialog);
     // This session's history, for the next dialog (Qt would read it from its settings).
     history_ = dialog.history();
     sidebar_ = dialog.sidebarUrls();
