@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QObject>
+#include <QTreeView>
 #include <QWidget>
 
 #include <climits>
@@ -37,6 +38,23 @@ std::vector<QAccessible::Id> treeRowsInside(const QWidget& window) {
 }
 
 }  // namespace
+
+void keepTreeRowsCurrent(QWidget& window) {
+    for (QTreeView* tree : window.findChildren<QTreeView*>()) {
+        const QAbstractItemModel* model = tree->model();
+        if (!model) continue;
+        // After the tree's own handling of the change, which only asks for a
+        // layout later.
+        const auto layOut = [tree] {
+            if (QAccessible::isActive()) tree->doItemsLayout();
+        };
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, tree, layOut);
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, tree, layOut);
+        QObject::connect(model, &QAbstractItemModel::rowsMoved, tree, layOut);
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, tree, layOut);
+        QObject::connect(model, &QAbstractItemModel::modelReset, tree, layOut);
+    }
+}
 
 void releaseItemViewAccessibility(QWidget& window) {
     if (!QAccessible::isActive()) return;

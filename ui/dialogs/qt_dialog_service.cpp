@@ -91,6 +91,7 @@ QString QtDialogService::ChooseFile(QWidget* parent, const QString& filter, cons
                                !home.contains(QChar(0xFFFD)) && isLocalFolder(home);
         dialog.setDirectory(homeExact ? home : QStringLiteral("/"));
     }
+    keepTreeRowsCurrent(dialog);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     // Its rows' accessibility ends with it, while its model still exists.
     releaseItemViewAccessibility(dialog);
