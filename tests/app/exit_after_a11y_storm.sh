@@ -1,14 +1,29 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# The program ends with status 0 on SIGTERM after a few seconds of screen
-# reader presses while encodings start and end; five rounds, since an end in
-# the wrong order crashed only now and then. Usage: $0 PROGRAM STORM_SCRIPT
+# The program ends with status 0 on SIGTERM after a screen reader's storm of
+# presses: encodings started and ended, the 復元 and 照合 windows and the
+# file dialogs opened and closed, their lists and trees walked (see
+# a11y_storm.py). Four programs side by side, 20 s each (STORM_ROUNDS and
+# STORM_SECONDS change that), in the folder of their file, where the file
+# dialogs open while encodings come and go.
+#
+# How often the end crashed (in ~QApplication, deleting tree rows'
+# accessibility with persistent indexes into freed memory) before the file
+# dialog's trees were kept laid out: with these settings 3 of 4 runs failed
+# (9 of 16 programs), and 1 of 2 once list rows were released at exit; one
+# program storming 150 s, 2 of 5 crashed at exit (5 of 6 over 20 s runs).
+# Since: 0 of 20 programs with these settings, 0 of 8 over 150 s.
+#
+# Usage: $0 PROGRAM STORM_SCRIPT
 set -u
 program=$1 storm=$2
 for tool in Xvfb dbus-run-session gdbus /usr/bin/python3; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
 done
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "skipped: python3-pyatspi is missing"; exit 77; }
+# The storm closes windows as a close box does, through Xlib.
+/usr/bin/python3 -c 'import ctypes; ctypes.CDLL("libX11.so.6")' 2>/dev/null ||
+    { echo "skipped: libX11 is missing"; exit 77; }
 work=$(mktemp -d)
 trap 'kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 # The program and the screen reader's bus keep their files in a home of
@@ -21,22 +36,38 @@ xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "the X server did not start"; exit 1; }
 display=$(tr -dc 0-9 <"$work/display")
-export DISPLAY=":$display" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+# On this X server, whatever platform the other tests ask for (offscreen has
+# no screen reader bridge).
+export DISPLAY=":$display" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 export STORM_PROGRAM=$program STORM_SCRIPT=$storm STORM_WORK=$work
+export STORM_SECONDS=${STORM_SECONDS:-20} STORM_ROUNDS=${STORM_ROUNDS:-4}
 exec 3>&-
 dbus-run-session -- bash -c '
     gdbus call --session -d org.a11y.Bus -o /org/a11y/bus -m org.a11y.Bus.GetAddress >/dev/null || exit 1
-    for round in 1 2 3 4 5; do
-        dir=$STORM_WORK/round$round
-        mkdir "$dir"
-        head -c 3000000 /dev/urandom >"$dir/data.bin"
-        "$STORM_PROGRAM" "$dir/data.bin" >"$dir/log" 2>&1 &
+    # One program and its storm; the rounds run side by side on one display.
+    round() {
+        dir=$STORM_WORK/round$1
+        mkdir -p "$dir/files"
+        head -c 3000000 /dev/urandom >"$dir/files/data.bin"
+        # Started in the folder of its file, where its file dialogs open and
+        # its encodings come and go.
+        (cd "$dir/files" && exec "$STORM_PROGRAM" "$dir/files/data.bin" >"$dir/log" 2>&1) &
         pid=$!
-        /usr/bin/python3 "$STORM_SCRIPT" anshou 4 >"$dir/presses" 2>&1
+        pressed=1
+        /usr/bin/python3 "$STORM_SCRIPT" "$pid" "$STORM_SECONDS" "$dir/files" >"$dir/presses" 2>&1 || pressed=0
+        alive="alive at the end of the storm"
+        kill -0 "$pid" 2>/dev/null || alive="ended during the storm"
         kill -TERM "$pid"
         status=0
         wait "$pid" || status=$?
-        echo "round $round: status $status, presses $(cat "$dir/presses")"
-        if [ "$status" != 0 ]; then tail -n 20 "$dir/log"; exit 1; fi
-    done' 2>&1 | grep -v "fd limit\|Activat\|SpiRegistry"
+        echo "round $1: $alive, status $status, $(tail -n 1 "$dir/presses")"
+        [ "$status" = 0 ] || { tail -n 20 "$dir/log"; exit 1; }
+        [ "$pressed" = 1 ] || { echo "round $1: the storm did not reach the program"; tail -n 5 "$dir/presses"; exit 1; }
+    }
+    for number in $(seq "$STORM_ROUNDS"); do round "$number" >"$STORM_WORK/result$number" 2>&1 & done
+    failed=0
+    for number in $(seq "$STORM_ROUNDS"); do wait -n || failed=$((failed + 1)); done
+    cat "$STORM_WORK"/result*
+    echo "$failed of $STORM_ROUNDS rounds failed"
+    [ "$failed" = 0 ]' 2>&1 | grep -v "fd limit\|Activat\|SpiRegistry"
 exit "${PIPESTATUS[0]}"
