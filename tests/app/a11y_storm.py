@@ -62,6 +62,8 @@ class CloseBox:
         x.XFree.argtypes = [ctypes.c_void_p]
         self.x = x
         self.display = x.XOpenDisplay(None)
+        if not self.display:
+            sys.exit("no X display")
         self.root = x.XDefaultRootWindow(self.display)
         self.name_atom = x.XInternAtom(self.display, b"_NET_WM_NAME", 0)
         self.protocols = x.XInternAtom(self.display, b"WM_PROTOCOLS", 0)
