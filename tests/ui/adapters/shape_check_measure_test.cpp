@@ -103,11 +103,13 @@ const std::vector<std::string> kOnceDoubted = {
 
 AnswerKey keyOf(const Answers& answers) { return *BuildAnswerKey(joined(answers)); }
 
-// The kind a file is counted under: its extension, or what it was copied as.
+// The kind a file is counted under: its extension, or what it was copied
+// as; files named .db of other kinds than SQLite apart from the databases.
 std::string kindOf(const fs::path& file) {
     std::string extension = file.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
     if (extension.empty()) return "(none)";
+    if (file.parent_path().filename() == "other_db") return extension + " other";
     if (extension.size() >= 2 && std::isdigit(static_cast<unsigned char>(extension[1]))) {
         // A library's version (libz.so.1.2.13): counted as .so.
         const std::string name = file.filename().string();
@@ -182,7 +184,7 @@ struct Figures {
 
 // Names that a file of no known kind may carry while being an SQLite
 // database or a translation catalogue whose start a wrong key changed.
-const std::set<std::string> kDoubtedKinds = {".db", ".db3", ".sqlite", ".sqlite3", ".qm"};
+const std::set<std::string> kDoubtedKinds = {".db", ".db other", ".db3", ".sqlite", ".sqlite3", ".qm"};
 
 // ANSHOU_PRINT_MISSES=.db (a kind, or "all") lists the wrong-answer runs
 // that kind let through or only doubted, to see which slips a change
