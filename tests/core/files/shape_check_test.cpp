@@ -264,7 +264,7 @@ TEST(JudgeRestoredShapeTest, NamesOfSqliteDatabasesWhoseStartAWrongKeyHid) {
     std::mt19937 generator(7);
     std::string random(16384, '\0');
     for (char& c : random) c = static_cast<char>(generator());
-    const auto signed_ = [&](std::string signature) {
+    const auto signed_ = [&](const std::string& signature) {
         return signature + otherLength.substr(signature.size());
     };
     struct Case {
