@@ -231,6 +231,12 @@ ShapeJudgement JudgeRestoredShape(shapes::DecodedFile& file, const std::filesyst
     const bool announced =
         std::ranges::any_of(tried, [&](const Tried& t) { return t.format->announces(prefix); });
     if (!named.empty() && !nameSettles && !announced) return {};
+    // An encrypted database, header and all, is as random as noise, which
+    // no key tells from a wrong one; a wrong key over a real database never
+    // is, its pages being full of zeros.
+    const bool onlyDatabases = std::ranges::all_of(
+        tried, [](const Tried& t) { return t.format->announces == shapes::AnnouncesSqlite; });
+    if (onlyDatabases && !announced && shapes::LooksUniformlyRandom(prefix)) return {};
     return {ShapeVerdict::Mismatch, true, shownName(*tried.front().format)};
 }
 

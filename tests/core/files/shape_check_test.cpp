@@ -161,10 +161,15 @@ class FakeOracle final : public FileTypeOracle {
 public:
     std::vector<std::string> typesOfName(const std::filesystem::path& name) const override {
         static const std::map<std::string, std::vector<std::string>> types = {
-            {".sig", {"application/x-sig"}},     {".sigdoc", {"application/x-sig-family+doc"}},
-            {".pic", {"image/x-pic"}},           {".txt", {"text/plain"}},
-            {".ps", {"application/postscript"}}, {".bin", {"application/octet-stream"}},
-            {".mov", {"video/x-mov"}},           {".both", {"application/x-sig", "video/x-mov"}},
+            {".sig", {"application/x-sig"}},
+            {".sigdoc", {"application/x-sig-family+doc"}},
+            {".pic", {"image/x-pic"}},
+            {".txt", {"text/plain"}},
+            {".ps", {"application/postscript"}},
+            {".bin", {"application/octet-stream"}},
+            {".mov", {"video/x-mov"}},
+            {".both", {"application/x-sig", "video/x-mov"}},
+            {".sqlite3", {"application/vnd.sqlite3"}},
         };
         const auto found = types.find(name.extension().string());
         return found == types.end() ? std::vector<std::string>{} : found->second;
@@ -277,7 +282,8 @@ TEST(JudgeRestoredShapeTest, NamesOfSqliteDatabasesWhoseStartAWrongKeyHid) {
         {"/d/people.db", otherLength, doubted},
         {"/d/people.DB3", otherLength, doubted},
         {"/d/people.sqlite", otherLength, doubted},
-        {"/d/people.sqlite3", otherLength, doubted},  // when the database lists no type for it
+        {"/d/people.sqlite3", otherLength, sure},  // a name the database lists settles the kind
+        {"/d/vault.sqlite3", random, {}},          // ... yet an encrypted database is no wrong key's
         {"/d/people.db", otherLength.substr(0, otherLength.size() - 1), {}},  // not whole pages
         {"/d/vault.db", random, {}},                                          // encrypted: no key tells
         {"/d/list.db", std::string(4096, 'x'), {}},                           // text

@@ -184,7 +184,8 @@ struct Figures {
 
 // Names that a file of no known kind may carry while being an SQLite
 // database or a translation catalogue whose start a wrong key changed.
-const std::set<std::string> kDoubtedKinds = {".db", ".db other", ".db3", ".sqlite", ".sqlite3", ".qm"};
+const std::set<std::string> kDoubtedKinds = {".db",      ".db other",      ".db3", ".sqlite",
+                                             ".sqlite3", ".sqlite3 other", ".qm"};
 
 // ANSHOU_PRINT_MISSES=.db (a kind, or "all") lists the wrong-answer runs
 // that kind let through or only doubted, to see which slips a change
@@ -230,11 +231,11 @@ TEST_F(ShapeCheckMeasure, RightAnswersNeverDrawTheQuestionAndSlipsAreCounted) {
             }
         }
     }
-    std::printf("%-10s %6s %6s %7s %6s %6s %7s %7s\n", "kind", "files", "right", "alarms", "wrong", "caught",
+    std::printf("%-14s %6s %6s %7s %6s %6s %7s %7s\n", "kind", "files", "right", "alarms", "wrong", "caught",
                 "rate", "doubted");
     Figures total;
     for (const auto& [kind, f] : byKind) {
-        std::printf("%-10s %6d %6d %7d %6d %6d %6.1f%% %7d\n", kind.c_str(), f.rightRuns / 3, f.rightRuns,
+        std::printf("%-14s %6d %6d %7d %6d %6d %6.1f%% %7d\n", kind.c_str(), f.rightRuns / 3, f.rightRuns,
                     f.falseAlarms, f.wrongRuns, f.caught, f.wrongRuns ? 100.0 * f.caught / f.wrongRuns : 0.0,
                     f.doubted);
         total.rightRuns += f.rightRuns;
@@ -243,7 +244,7 @@ TEST_F(ShapeCheckMeasure, RightAnswersNeverDrawTheQuestionAndSlipsAreCounted) {
         total.caught += f.caught;
         total.doubted += f.doubted;
     }
-    std::printf("%-10s %6d %6d %7d %6d %6d %6.1f%% %7d\n", "all", total.rightRuns / 3, total.rightRuns,
+    std::printf("%-14s %6d %6d %7d %6d %6d %6.1f%% %7d\n", "all", total.rightRuns / 3, total.rightRuns,
                 total.falseAlarms, total.wrongRuns, total.caught, 100.0 * total.caught / total.wrongRuns,
                 total.doubted);
     for (const auto& [kind, figure] : bySlip)

@@ -2,7 +2,7 @@
 # Files named .db that are not SQLite databases, as other programs write
 # them: GDBM (Debian's python3 module), an OLE compound file (a Windows
 # thumbnail catalogue, Thumbs.db) and bytes as random as an encrypted
-# database's. Written into the folder given.
+# database's, also named .sqlite3. Written into the folder given.
 import dbm.gnu
 import os
 import random
@@ -36,5 +36,8 @@ directory = (entry("Root Entry", 5, 1, END, 0) + entry("Catalog", 2, NONE, 2, le
 with open("Thumbs.db", "wb") as f:
     f.write(header + fat_sector + directory + stream)
 
-with open("encrypted.db", "wb") as f:
-    f.write(random.randbytes(16384))
+# An encrypted database is random bytes under either name.
+encrypted = random.randbytes(16384)
+for name in ("encrypted.db", "encrypted.sqlite3"):
+    with open(name, "wb") as f:
+        f.write(encrypted)
