@@ -2,7 +2,9 @@
 # Files named .db that are not SQLite databases, as other programs write
 # them: GDBM (Debian's python3 module), an OLE compound file (a Windows
 # thumbnail catalogue, Thumbs.db) and bytes as random as an encrypted
-# database's, also named .sqlite3. Written into the folder given.
+# database's, also named .sqlite3; and, where plocate did not make one, a
+# plocate database's header over compressed-looking bytes. Written into the
+# folder given.
 import dbm.gnu
 import os
 import random
@@ -41,3 +43,10 @@ encrypted = random.randbytes(16384)
 for name in ("encrypted.db", "encrypted.sqlite3"):
     with open(name, "wb") as f:
         f.write(encrypted)
+
+# plocate's header: magic, format version 1, table sizes and offsets, then
+# bytes as its compressed blocks are.
+if not os.path.exists("plocate.db"):
+    with open("plocate.db", "wb") as f:
+        f.write(struct.pack("<8sIIIIQQIIQ", b"\0plocate", 1, 64, 0, 3, 120, 1144, 1, 0, 0)
+                + bytes(120 - 56) + random.randbytes(2048))
