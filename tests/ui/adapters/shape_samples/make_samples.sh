@@ -14,6 +14,12 @@ python3 "$here/make_documents.py"
 
 convert -seed 7 -size 160x120 plasma:fractal photo.png
 for kind in jpg gif bmp tiff webp ico; do convert photo.png "photo.$kind"; done
+# More GIFs: a larger one of many colours and an animated one.
+convert -seed 9 -size 320x240 plasma:fractal colours.gif
+convert -delay 20 photo.png \( photo.png -rotate 180 \) -loop 0 animated.gif
+# Sound: the WAV as FLAC, and as FLAC in Ogg pages.
+flac -s -f -o sound.flac sound.wav
+flac -s -f --ogg -o sound.oga sound.wav
 # An icon whose large picture is a PNG inside, as icon makers write them.
 convert -seed 8 -size 256x256 plasma:fractal -define icon:auto-resize=256,48,16 large.ico
 
@@ -99,3 +105,5 @@ sample_installed i 6 /usr/lib/python3/dist-packages -name '*.pyc'
 sample_installed j 10 /usr/share/mime -name '*.xml'
 sample_installed k 6 /usr/share/doc -name '*.html'
 sample_installed l 6 /usr/share/pixmaps /usr/share/icons -name '*.xpm' -o -name '*.svg'
+sample_installed m 8 /usr/share/sounds -name '*.oga' -o -name '*.ogg' -o -name '*.wav' -o -name '*.flac'
+sample_installed n 8 /usr/share/doc /usr/share/tcltk /usr/share/caja /usr/share/pixmaps -name '*.gif' -o -name '*.jpg'
