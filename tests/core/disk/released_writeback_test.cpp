@@ -108,9 +108,11 @@ TEST_F(ReleasedWritebackTest, AFileSystemWithoutWritebackControlGoesOn) {
             c.refuse(error);
             const auto path = dir / ("out" + std::to_string(error) + c.name);
             File file = File::open(path, File::Mode::CreateNew);
-            EXPECT_NO_THROW(writeReleased(file, kLength));
+            // Two steps and a tail: writeback started once, waited for at the end.
+            const std::uint64_t length = 2 * kWritebackStep + 5;
+            EXPECT_NO_THROW(writeReleased(file, length));
             const std::string bytes = testing::slurp(path);
-            EXPECT_EQ(bytes.size(), kLength);
+            EXPECT_EQ(bytes.size(), length);
             EXPECT_EQ(bytes.find_first_not_of('\x5a'), std::string::npos);
         }
     }
