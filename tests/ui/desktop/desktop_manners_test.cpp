@@ -27,11 +27,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <stop_token>
 #include <thread>
 
 using namespace anshou;
@@ -254,15 +250,6 @@ private slots:
     void aDropFromAHangingDeviceLeavesTheWindowAnswering() {
         writeBytes(dir->file("letter.txt"), "x");
         StalledLook look(dir->file("letter.txt"));
-        // Should the look be asked on the window's thread, the device answers
-        // after a while, so that the test fails instead of hanging.
-        std::jthread answersLater([&look](std::stop_token stop) {
-            std::mutex mutex;
-            std::unique_lock lock(mutex);
-            std::condition_variable_any().wait_for(lock, stop, std::chrono::seconds(10),
-                                                   [] { return false; });
-            look.release();
-        });
         const auto data = fileDrag(dir->qfile(QStringLiteral("letter.txt")));
         QVERIFY(dragAndDrop(make.get(), data.get()).dropAccepted);
         QTRY_VERIFY_WITH_TIMEOUT(look.lookWaiting(), 5000);
