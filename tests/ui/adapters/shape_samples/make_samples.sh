@@ -30,6 +30,26 @@ bzip2 -c photo.bmp > photo.bmp.bz2
 7z a -bd -bso0 archive.7z letter.txt photo.png
 sqlite3 address.sqlite3 "create table people(name text, town text);
   insert into people values ('佐藤', '東京'), ('鈴木', '大阪'), ('高橋', '京都');"
+# Small pages, an index and interior pages.
+sqlite3 notes.db "pragma page_size = 1024; create table notes(day integer, text text);
+  create index by_day on notes(day);
+  with recursive n(i) as (select 1 union all select i + 1 from n where i < 600)
+  insert into notes select i % 31, printf('メモ %d: 晴れ', i) from n;"
+
+# Files named .db of other kinds (counted apart): GDBM, an OLE compound
+# file, random bytes as an encrypted database has, Berkeley DB hash and
+# btree files, and a plocate database: plocate's own where it is installed,
+# else its header made by make_databases.py (the tests do not install
+# plocate: it starts a daily index of every file name on the machine).
+mkdir other_db
+if [ -x /usr/sbin/updatedb.plocate ]; then
+    /usr/sbin/updatedb.plocate -l 0 -U "$here" -o other_db/plocate.db
+fi
+/usr/bin/python3 "$here/make_databases.py" other_db
+printf 'VERSION=3\nformat=print\ntype=%s\nHEADER=END\n 佐藤\n 東京\n 鈴木\n 大阪\nDATA=END\n' hash |
+    db_load other_db/berkeley_hash.db
+printf 'VERSION=3\nformat=print\ntype=%s\nHEADER=END\n 佐藤\n 東京\n 鈴木\n 大阪\nDATA=END\n' btree |
+    db_load other_db/berkeley_btree.db
 
 # A Debian package: an ar archive of its control and data archives.
 mkdir -p pkg/DEBIAN pkg/usr/share/doc/sample
