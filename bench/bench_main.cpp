@@ -152,6 +152,20 @@ bench::Command ddZeros(const fs::path& file, std::int64_t size) {
     return dd;
 }
 
+// The disk's own rate for the same zeros: direct writes of 4 MiB, no page
+// cache on either side of the copy. Sizes in whole MiB only.
+bench::Command ddDirectZeros(const fs::path& file, std::int64_t size) {
+    const std::int64_t block = size % (4 * kMiB) == 0 ? 4 * kMiB : kMiB;
+    return {"dd",
+            "if=/dev/zero",
+            "of=" + file.string(),
+            "bs=" + std::to_string(block / kMiB) + "M",
+            "count=" + std::to_string(size / block),
+            "oflag=direct",
+            "conv=notrunc,fsync",
+            "status=none"};
+}
+
 // A file of size bytes that is holes but for 1 MiB of data at its start
 // and 1 MiB at its end, flushed: what a disk image or a database leaves.
 void makeSparseVictim(const fs::path& file, std::int64_t size) {
@@ -179,7 +193,7 @@ std::vector<bench::Row> rowsFor(const Files& f, std::int64_t size) {
         return command;
     };
     const auto freshVictim = [f] { bench::copyToDisk(f.source, f.victim); };
-    return {
+    std::vector<bench::Row> rows = {
         {"encode: file to .qu1 + .mon",
          ours({"encode", f.source}),
          {{"cp", f.source, f.copy}, {"sync", f.copy}},
@@ -241,6 +255,13 @@ std::vector<bench::Row> rowsFor(const Files& f, std::int64_t size) {
          [f, size] { makeSparseVictim(f.sparseVictim(), size); },
          std::nullopt},
     };
+    if (size % kMiB == 0)
+        rows.insert(rows.begin() + 6, {"obliterate vs disk's rate",
+                                       ours({"obliterate", f.victim}),
+                                       {ddDirectZeros(f.victim, size), {"rm", f.victim}},
+                                       freshVictim,
+                                       std::nullopt});
+    return rows;
 }
 
 struct Options {

@@ -92,6 +92,9 @@ int main(int argc, char** argv) {
     }
     const anshou::AnswerKey key({0x8D, 0xB2, 0x93, 0xA1, '1', '9', '8', '5'});
     const anshou::AnswerKey wrongKey({0x8D, 0xBB, 0x93, 0x83, '1', '9', '8', '5'});
+    // A full-width digit: the key one byte longer, so that no signature is
+    // left and a database's name has its start doubted over the whole prefix.
+    const anshou::AnswerKey longerKey({0x8D, 0xB2, 0x93, 0xA1, 0x82, 0x50, '9', '8', '5'});
 
     const auto first = Clock::now();
     const anshou::MimeTypeOracle oracle;
@@ -102,7 +105,16 @@ int main(int argc, char** argv) {
     std::printf("%-14s %12s %10s %10s %10s %10s %12s\n", "kind", "size", "right/cold", "wrong/cold",
                 "right/warm", "worst cold", "verdict");
     const char* verdicts[] = {"not checked", "fits", "mismatch"};
-    for (const char* name : {"photo.png", "letter.docx", "archive.zip", "letter.txt", "people.db"}) {
+    struct Row {
+        const char* name;
+        const char* shown;
+        const anshou::AnswerKey& wrong;
+    };
+    for (const Row& row :
+         {Row{"photo.png", "photo.png", wrongKey}, Row{"letter.docx", "letter.docx", wrongKey},
+          Row{"archive.zip", "archive.zip", wrongKey}, Row{"letter.txt", "letter.txt", wrongKey},
+          Row{"people.db", "people.db", wrongKey}, Row{"people.db", "people.db+1", longerKey}}) {
+        const char* name = row.name;
         const fs::path sample = samples / name;
         for (const std::uint64_t size : {std::uint64_t(0), kHugeSize}) {
             const fs::path encoded = work / (std::string(name) + ".qu1");
@@ -119,7 +131,7 @@ int main(int argc, char** argv) {
                 rightCold.push_back(msSince(start));
                 dropFromCache(encoded);
                 start = Clock::now();
-                anshou::CheckRestoredShape(encoded, sample, wrongKey, oracle);
+                anshou::CheckRestoredShape(encoded, sample, row.wrong, oracle);
                 wrongCold.push_back(msSince(start));
                 start = Clock::now();
                 anshou::CheckRestoredShape(encoded, sample, key, oracle);
@@ -128,7 +140,7 @@ int main(int argc, char** argv) {
             const std::string shownSize = size ? "4 GiB" : std::to_string(fs::file_size(sample)) + " B";
             const double worst =
                 std::max(*std::ranges::max_element(rightCold), *std::ranges::max_element(wrongCold));
-            std::printf("%-14s %12s %10.3f %10.3f %10.3f %10.3f %12s\n", name, shownSize.c_str(),
+            std::printf("%-14s %12s %10.3f %10.3f %10.3f %10.3f %12s\n", row.shown, shownSize.c_str(),
                         medianOf(rightCold), medianOf(wrongCold), medianOf(rightWarm), worst,
                         verdicts[static_cast<int>(verdict)]);
             fs::remove(encoded);

@@ -11,12 +11,17 @@
 //   start is in the prefix: a real file longer than the prefix must not be
 //   doubted for where the prefix cuts it;
 // - text that reads as text still does when cut shorter;
-// - the check says "mismatch" only when certain, and names the kind it
-//   judged by whenever it judged.
+// - the check says "mismatch" only when certain, except under a name that
+//   means a kind whose start a wrong key may hide (.db, .qm), and names the
+//   kind it judged by whenever it judged;
+// - too few bytes never look random.
 
 #include "core/files/shape_check.hpp"
 #include "core/shapes/known_formats.hpp"
+#include "core/shapes/other_databases.hpp"
+#include "core/shapes/sqlite.hpp"
 #include "core/shapes/text.hpp"
+#include "core/shapes/uniform_bytes.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/memory_file.hpp"
 
@@ -75,13 +80,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (shapes::ReadsAsText(file, false) && !file.empty())
         FUZZ_CHECK(shapes::ReadsAsText(file.first(cut), false));
 
+    (void)shapes::KeepsSqliteHeaderInPart(file);
+    (void)shapes::ShowsOtherDatabase(file);
+    if (shapes::LooksUniformlyRandom(file.first(cut))) FUZZ_CHECK(cut >= shapes::kUniformTestBytes);
+
     const IndexedTypes types;
     const std::string name = "/d/file." + std::to_string(data[0] % (shapes::KnownFormats().size() + 1));
-    // .db: a name the database does not list, judged by a near signature.
-    for (const std::string& target : {name, std::string("/d/blob"), std::string("/d/file.db")}) {
+    // .db, .qm: names the database does not list, judged by the fixed bytes
+    // kept in place, or doubted when the start shows no kind at all.
+    for (const std::string& target :
+         {name, std::string("/d/blob"), std::string("/d/file.db"), std::string("/d/file.qm")}) {
         fuzz::MemoryFile decoded(file, cut == 0 ? file.size() : cut);
         const ShapeJudgement judged = JudgeRestoredShape(decoded, target, types);
-        if (judged.verdict == ShapeVerdict::Mismatch) FUZZ_CHECK(judged.certain);
+        if (judged.verdict == ShapeVerdict::Mismatch && !judged.certain)
+            FUZZ_CHECK(target.ends_with(".db") || target.ends_with(".qm"));
         if (judged.verdict != ShapeVerdict::NotChecked) FUZZ_CHECK(!judged.shownType.empty());
         if (file.empty()) FUZZ_CHECK(judged.verdict == ShapeVerdict::NotChecked);
     }

@@ -42,13 +42,17 @@ ANSHOU_E2E_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick openbox pcmanfm-qt
 # run-clang-tidy) and shellcheck.
 ANSHOU_GUARD_PACKAGES=(clang-format clang-tidy shellcheck)
 # What the tests need besides (zip to python3, flac and binutils' ar, make the
-# sample files of the restoration's shape check; acl and attr: setfacl and setfattr, to give
+# sample files of the restoration's shape check, with files named .db of other
+# kinds than SQLite from python3-gdbm and db-util; a plocate database is added
+# where plocate is installed already, since installing it starts a daily
+# index of every file name on the machine; acl and attr: setfacl and setfattr, to give
 # the files that a staged write replaces an ACL and user attributes; lintian,
 # appstreamcli and man check the package, its AppStream data and its manual
 # pages).
 ANSHOU_TEST_PACKAGES=(libgtest-dev desktop-file-utils "${ANSHOU_E2E_PACKAGES[@]}" "${ANSHOU_GUARD_PACKAGES[@]}"
                       clang libfuzzer-14-dev libclang-rt-14-dev
                       shared-mime-info libxml2-utils zip xz-utils bzip2 p7zip-full sqlite3 python3
+                      python3-gdbm db-util
                       acl attr flac binutils
                       lintian appstream man-db)
 

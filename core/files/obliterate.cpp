@@ -2,7 +2,7 @@
 #include "core/files/obliterate.hpp"
 
 #include "core/disk/aligned_bytes.hpp"
-#include "core/disk/writeback.hpp"
+#include "core/disk/released_writeback.hpp"
 
 #include <algorithm>
 #include <array>
@@ -18,7 +18,9 @@ using Reason = ObliterationRefused::Reason;
 namespace {
 
 // Zeros go out in writes of this size, with writeback started as they go
-// (WritebackPacer): larger writes made the overwrite several times slower.
+// and the zeros dropped from the cache once on the disk (ReleasingPacer):
+// larger writes made the overwrite several times slower, and so did writes
+// that bypass the cache (O_DIRECT), however many were in flight.
 // Never FALLOC_FL_ZERO_RANGE: on some file systems it only marks the blocks
 // as zero and leaves the old bytes on the device.
 constexpr std::size_t kZeroWriteSize = 64 * 1024;
@@ -119,7 +121,7 @@ void ObliterateFile(FileToObliterate chosen, ObliterationObserver* observer, con
     std::int64_t zeroedTo = 0;  // every byte before this reads as zero
     bool reportedEnd = false;
     std::int64_t reportedAt = 0;
-    WritebackPacer writeback(file);
+    ReleasingPacer writeback(file);
     try {
         while (zeroedTo < length) {
             const int fd = file.descriptor();
@@ -152,7 +154,11 @@ void ObliterateFile(FileToObliterate chosen, ObliterationObserver* observer, con
             zeroedTo = std::max<std::int64_t>(zeroedTo, hole);
         }
         zeroedTo = length;
+        writeback.finish();
     } catch (FileError& error) {
+        // A failure on the way to the disk knows how far the disk holds zeros.
+        const auto onDisk = error.bytesDone();
+        if (onDisk) zeroedTo = std::min(zeroedTo, static_cast<std::int64_t>(*onDisk));
         error.setBytesDone(static_cast<std::uint64_t>(zeroedTo));
         throw;
     }

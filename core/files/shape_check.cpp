@@ -3,7 +3,11 @@
 
 #include "core/files/restored_preview.hpp"
 #include "core/shapes/known_formats.hpp"
+#include "core/shapes/other_databases.hpp"
+#include "core/shapes/sqlite.hpp"
+#include "core/shapes/text.hpp"
 #include "core/shapes/text_formats.hpp"
+#include "core/shapes/uniform_bytes.hpp"
 
 #include <algorithm>
 #include <array>
@@ -62,22 +66,46 @@ std::vector<std::string> typesOfTarget(const std::filesystem::path& target, cons
 }
 
 // Names that files of a validated kind commonly carry but that the shared
-// database lists for no type, with the signature that kind's files start
-// with. Such a name is judged as that kind when the decoded start still
-// holds most of the signature: a wrong key changes a few of its bytes,
-// while another kind's file of the same name (a Berkeley DB, a thumbnail
-// cache) matches hardly any.
+// database lists for no type. Such a name is judged as that kind when the
+// decoded start still holds enough of the kind's fixed bytes in place: a
+// wrong key changes some of them, while another kind's file of the same
+// name (a Berkeley DB, a thumbnail cache) matches hardly any.
 struct UnlistedName {
     std::string_view extension;
     std::string_view type;
-    std::string_view signature;
+    bool (*keptInPart)(std::span<const std::uint8_t> prefix);
+    // Whether a file that shows no kind at all may still be one of this
+    // kind decoded with a wrong key: then it is doubted, never surely.
+    bool (*mayBeOfKind)(shapes::DecodedFile& file);
 };
-constexpr std::string_view kSqliteSignature{"SQLite format 3\0", 16};
+
+bool keepsQmMagicInPart(std::span<const std::uint8_t> prefix) {
+    constexpr std::string_view magic{"\x3C\xB8\x64\x18\xCA\xEF\x9C\x95\xCD\x21\x1C\xBF\x60\xA1\xBD\xDD", 16};
+    if (prefix.size() < magic.size()) return false;
+    std::size_t same = 0;
+    for (std::size_t i = 0; i < magic.size(); ++i) same += prefix[i] == static_cast<std::uint8_t>(magic[i]);
+    return 2 * same >= magic.size();
+}
+
+bool keepsSqliteHeaderInPart(std::span<const std::uint8_t> prefix) {
+    return shapes::KeepsSqliteHeaderInPart(prefix) && !shapes::ShowsOtherDatabase(prefix) &&
+           !shapes::ReadsAsText(prefix, false);
+}
+
+// An SQLite database is whole pages of at least 512 bytes; a .db of
+// another kind shows that kind's signature.
+bool mayBeSqlite(shapes::DecodedFile& file) {
+    return file.size() % 512 == 0 && !shapes::ShowsOtherDatabase(file.prefix());
+}
+// Every real translation catalogue starts with its whole magic.
+bool mayBeQm(shapes::DecodedFile&) { return true; }
+
 constexpr UnlistedName kUnlistedNames[] = {
-    {".db", "application/vnd.sqlite3", kSqliteSignature},
-    {".db3", "application/vnd.sqlite3", kSqliteSignature},
-    {".sqlite", "application/vnd.sqlite3", kSqliteSignature},
-    {".qm", "application/x-qt-qm", {"\x3C\xB8\x64\x18\xCA\xEF\x9C\x95\xCD\x21\x1C\xBF\x60\xA1\xBD\xDD", 16}},
+    {".db", "application/vnd.sqlite3", keepsSqliteHeaderInPart, mayBeSqlite},
+    {".db3", "application/vnd.sqlite3", keepsSqliteHeaderInPart, mayBeSqlite},
+    {".sqlite", "application/vnd.sqlite3", keepsSqliteHeaderInPart, mayBeSqlite},
+    {".sqlite3", "application/vnd.sqlite3", keepsSqliteHeaderInPart, mayBeSqlite},
+    {".qm", "application/x-qt-qm", keepsQmMagicInPart, mayBeQm},
 };
 
 std::string lowerExtension(const std::filesystem::path& target) {
@@ -87,19 +115,21 @@ std::string lowerExtension(const std::filesystem::path& target) {
     return extension;
 }
 
-// The type an unlisted name means, when the start holds at least half of
-// that type's signature in place; empty otherwise.
-std::string_view typeOfUnlistedName(const std::filesystem::path& target,
-                                    std::span<const std::uint8_t> prefix) {
+const UnlistedName* unlistedNameOf(const std::filesystem::path& target) {
     const std::string extension = lowerExtension(target);
-    for (const UnlistedName& name : kUnlistedNames) {
-        if (name.extension != extension || prefix.size() < name.signature.size()) continue;
-        std::size_t same = 0;
-        for (std::size_t i = 0; i < name.signature.size(); ++i)
-            same += prefix[i] == static_cast<std::uint8_t>(name.signature[i]);
-        if (2 * same >= name.signature.size()) return name.type;
-    }
-    return {};
+    for (const UnlistedName& name : kUnlistedNames)
+        if (name.extension == extension) return &name;
+    return nullptr;
+}
+
+// A start that shows no kind under an unlisted name, doubted when it may
+// be that kind's file decoded with a wrong key: neither text nor bytes as
+// uniform as an encrypted file's (which no key tells apart), and not
+// another kind that files of the name often are.
+bool doubtedAsUnlistedKind(const UnlistedName& name, shapes::DecodedFile& file) {
+    const auto prefix = file.prefix();
+    return name.mayBeOfKind(file) && !shapes::ReadsAsText(prefix, prefix.size() == file.size()) &&
+           !shapes::LooksUniformlyRandom(prefix);
 }
 
 struct Tried {
@@ -151,11 +181,9 @@ ShapeJudgement JudgeRestoredShape(shapes::DecodedFile& file, const std::filesyst
         if (!format) nameSettles = false;
         else if (std::ranges::find(named, format) == named.end()) named.push_back(format);
     }
-    if (nameTypes.empty()) {
-        const std::string_view type = typeOfUnlistedName(target, prefix);
-        const Format* format = type.empty() ? nullptr : formatOfType(type, types, formats);
-        if (format) named.push_back(format);
-    }
+    const UnlistedName* unlisted = nameTypes.empty() ? unlistedNameOf(target) : nullptr;
+    const Format* unlistedFormat = unlisted ? formatOfType(unlisted->type, types, formats) : nullptr;
+    if (unlistedFormat && unlisted->keptInPart(prefix)) named.push_back(unlistedFormat);
     if (named.empty()) nameSettles = false;
 
     // The kinds the bytes announce: a PNG inside an .ico, an executable
@@ -173,6 +201,11 @@ ShapeJudgement JudgeRestoredShape(shapes::DecodedFile& file, const std::filesyst
         std::ranges::find(named, contentFormat) == named.end() &&
         std::ranges::find(shown, contentFormat) == shown.end())
         shown.push_back(contentFormat);
+
+    // Nothing shows a kind under a name that means one: a soft doubt.
+    if (named.empty() && shown.empty() && contentType.empty() && unlistedFormat &&
+        doubtedAsUnlistedKind(*unlisted, file))
+        return {ShapeVerdict::Mismatch, false, shownName(*unlistedFormat)};
 
     std::vector<Tried> tried;
     for (const auto* group : {&named, &shown})
@@ -198,6 +231,12 @@ ShapeJudgement JudgeRestoredShape(shapes::DecodedFile& file, const std::filesyst
     const bool announced =
         std::ranges::any_of(tried, [&](const Tried& t) { return t.format->announces(prefix); });
     if (!named.empty() && !nameSettles && !announced) return {};
+    // An encrypted database, header and all, is as random as noise, which
+    // no key tells from a wrong one; a wrong key over a real database never
+    // is, its pages being full of zeros.
+    const bool onlyDatabases = std::ranges::all_of(
+        tried, [](const Tried& t) { return t.format->announces == shapes::AnnouncesSqlite; });
+    if (onlyDatabases && !announced && shapes::LooksUniformlyRandom(prefix)) return {};
     return {ShapeVerdict::Mismatch, true, shownName(*tried.front().format)};
 }
 

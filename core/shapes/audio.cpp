@@ -77,7 +77,10 @@ Fit ValidateOgg(DecodedFile& file) {
         if (!has(bytes, at + 27, segments)) break;
         std::uint64_t length = 27 + segments;
         for (unsigned s = 0; s < segments; ++s) length += bytes[at + 27 + s];
-        if (at + length > file.size()) return Fit::CannotTell;
+        // The first page holds the stream's first header and is whole in any
+        // file that plays; a later one may run past the end of a file cut short.
+        if (at + length > file.size())
+            return at == 0 ? Fit::DoesNotFit : checked ? Fit::Fits : Fit::CannotTell;
         if (!has(bytes, at, length)) break;
         if (oggCrc(bytes.subspan(at, length), 22) != *le32(bytes, at + 22)) return Fit::DoesNotFit;
         checked = true;
@@ -141,7 +144,16 @@ Fit ValidateFlac(DecodedFile& file) {
             const unsigned channels = ((info[12] >> 1) & 7) + 1;
             if (minBlock < 16 || maxBlock < minBlock || rate == 0 || rate > 655350 || channels > 8)
                 return Fit::DoesNotFit;
+            const std::uint32_t minFrame =
+                std::uint32_t(info[4]) << 16 | std::uint32_t(info[5]) << 8 | info[6];
             maxFrame = std::uint32_t(info[7]) << 16 | std::uint32_t(info[8]) << 8 | info[9];
+            // No frame is longer than its samples stored verbatim (a side
+            // channel takes one bit more) with its headers; 0 is unknown.
+            const unsigned depth = (((info[12] & 1) << 4) | (info[13] >> 4)) + 1;
+            const std::uint64_t verbatim =
+                std::uint64_t(maxBlock) * channels * (depth + 1) / 8 + 16 + 2 * channels;
+            if ((minFrame != 0 && maxFrame != 0 && minFrame > maxFrame) || maxFrame > verbatim)
+                return Fit::DoesNotFit;
         }
         at += 4 + length;
         if (last) break;

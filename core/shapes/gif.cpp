@@ -114,7 +114,13 @@ Fit ValidateGif(DecodedFile& file) {
         if (introducer == 0x3B) return Fit::Fits;  // the trailer
         if (introducer == 0x21) {
             if (at >= bytes.size()) break;
-            ++at;  // the label: any extension may follow
+            // Any extension may follow; two have blocks of a fixed size: the
+            // graphic control (4 bytes, then the terminator) and the
+            // application's name (11 bytes).
+            const std::uint8_t label = bytes[at++];
+            if (label == 0xF9 && has(bytes, at, 6) && (bytes[at] != 4 || bytes[at + 5] != 0))
+                return Fit::DoesNotFit;
+            if (label == 0xFF && has(bytes, at, 1) && bytes[at] != 11) return Fit::DoesNotFit;
             SubBlocks blocks(bytes, at);
             at = blocks.finish();
             if (blocks.cut()) break;
@@ -137,8 +143,9 @@ Fit ValidateGif(DecodedFile& file) {
         at = blocks.finish();
         if (blocks.cut()) break;
     }
-    // Past the bytes read: a file that ends here has no trailer.
-    if (bytes.size() == file.size() && at >= bytes.size() && !checked) return Fit::CannotTell;
+    // The whole file was read and its blocks ran past its end before any
+    // picture: a GIF holds at least one, so these bytes are none.
+    if (bytes.size() == file.size() && !checked) return Fit::DoesNotFit;
     return checked ? Fit::Fits : Fit::CannotTell;
 }
 

@@ -86,6 +86,34 @@ Page checkBtreePage(Bytes page, std::uint64_t headerAt, std::uint64_t usable, st
 
 bool AnnouncesSqlite(Bytes prefix) { return startsWith(prefix, kMagic); }
 
+bool KeepsSqliteHeaderInPart(Bytes prefix) {
+    if (!has(prefix, 0, 101)) return false;
+    // Zeros prove nothing (many formats hold zeros there): only non-zero
+    // fixed values count. Exact ones: the signature without its NUL and the
+    // payload fractions 64, 32, 32.
+    std::size_t exact = 0;
+    for (std::size_t i = 0; i + 1 < kMagic.size(); ++i)
+        exact += prefix[i] == static_cast<std::uint8_t>(kMagic[i]);
+    exact += (prefix[21] == 64) + (prefix[22] == 32) + (prefix[23] == 32);
+    // Loose ones: a page size (a power of two, or 1 for 65536), read and
+    // write versions 1 or 2, and the first page's table b-tree (leaf or
+    // interior); small values such as these are common in other formats.
+    const std::uint32_t pageSize = *be16(prefix, 16);
+    std::size_t loose = (pageSize == 1 || (pageSize >= 512 && (pageSize & (pageSize - 1)) == 0));
+    loose += (prefix[18] == 1 || prefix[18] == 2) + (prefix[19] == 1 || prefix[19] == 2);
+    loose += prefix[100] == 0x0D || prefix[100] == 0x05;
+    // Another file holds a given byte at a given place about once in 256,
+    // so seven of the eighteen exact bytes come by chance about once in
+    // 10^12, and five with all the loose fields once in 10^8 even for a
+    // format that always held such small values there. Two answers of the
+    // same length swapped keep seven or eight in place (the key's bytes
+    // that stayed fall on the signature's end or start, and its 13th to
+    // 15th bytes or the fractions). The
+    // caller keeps text out, whose letters and spaces could fall on the
+    // signature's, and the other kinds of database.
+    return exact >= 7 || (exact >= 5 && loose == 4);
+}
+
 Fit ValidateSqlite(DecodedFile& file) {
     const Bytes bytes = file.prefix();
     if (!has(bytes, 0, 100)) return bytes.size() == file.size() ? Fit::DoesNotFit : Fit::CannotTell;

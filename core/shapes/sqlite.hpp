@@ -10,6 +10,11 @@
 namespace anshou::shapes {
 
 bool AnnouncesSqlite(Bytes prefix);
+
+// Whether the start still holds enough of the header's fixed non-zero bytes
+// in place to be an SQLite header that a wrong key changed in part (an
+// answer of the right length, or slips that keep some of the key's bytes).
+bool KeepsSqliteHeaderInPart(Bytes prefix);
 Fit ValidateSqlite(DecodedFile& file);
 
 }  // namespace anshou::shapes

@@ -24,8 +24,12 @@ void waitIfStalled(const char* path) {
         if (stalledPath != path) return;
         lastLooker = std::this_thread::get_id();
     }
+    // A look on the test's own thread would stop the test itself: the device
+    // answers again after a while, so that such a test fails instead of hanging.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     ++waiting;
-    while (stalled.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (stalled.load() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     --waiting;
 }
 

@@ -12,7 +12,8 @@ namespace anshou::testing {
 
 class StalledLook {
 public:
-    // From now on a look at path waits until release() (or the end of this object).
+    // From now on a look at path waits until release() (or the end of this
+    // object), at most 10 s each.
     explicit StalledLook(const std::filesystem::path& path);
     ~StalledLook();
     StalledLook(const StalledLook&) = delete;

@@ -24,6 +24,9 @@ std::string renameFailName;  // set before a run, read during it
 std::atomic<int> renameFailError{0};
 std::string unlinkFailPart;  // set before a run, read during it
 std::atomic<int> unlinkFailError{0};
+std::atomic<int> waitsSeen{0};
+std::atomic<int> waitFailFrom{0};
+std::atomic<int> waitFailError{0};
 std::mutex changesMutex;
 std::vector<std::string> changes;
 
@@ -91,6 +94,8 @@ void reset() {
     renameFailError = 0;
     renameFromError = 0;
     unlinkFailError = 0;
+    waitsSeen = 0;
+    waitFailError = 0;
     std::lock_guard lock(changesMutex);
     changes.clear();
 }
@@ -111,6 +116,11 @@ void refuse(Feature feature, int error) { refused[static_cast<int>(feature)] = e
 void failRenamesFrom(const char* part, int error) {
     renameFromPart = part;
     renameFromError = error;
+}
+void failWritebackWaitsFrom(int n, int error) {
+    waitsSeen = 0;
+    waitFailFrom = n;
+    waitFailError = error;
 }
 void failUnlinksOf(const char* part, int error) {
     unlinkFailPart = part;
@@ -225,6 +235,11 @@ int fallocate(int fd, int mode, off_t offset, off_t length) {
 int sync_file_range(int fd, off_t offset, off_t length, unsigned int flags) {
     static const auto next = real<int (*)(int, off_t, off_t, unsigned int)>("sync_file_range");
     if (refusedNow(Feature::Writeback)) return -1;
+    if ((flags & SYNC_FILE_RANGE_WAIT_AFTER) && waitFailError.load() != 0 &&
+        ++waitsSeen >= waitFailFrom.load()) {
+        errno = waitFailError.load();
+        return -1;
+    }
     return next(fd, offset, length, flags);
 }
 

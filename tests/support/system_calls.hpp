@@ -39,6 +39,10 @@ void failRenamesOnto(const char* name, int error);
 void failRenamesFrom(const char* part, int error);
 // The feature fails with error from now on, uncounted.
 void refuse(Feature feature, int error);
+// The calls to sync_file_range that wait for the disk
+// (SYNC_FILE_RANGE_WAIT_AFTER) fail with error from the nth (from 1) on, as
+// when a write the disk was given earlier failed; the others run.
+void failWritebackWaitsFrom(int n, int error);
 // Every unlink of a name that contains part fails with error.
 void failUnlinksOf(const char* part, int error);
 // The changes made to folders since reset(), in order, each by the last

@@ -9,6 +9,7 @@
 #include "core/cipher/transform.hpp"
 #include "core/files/restored_preview.hpp"
 #include "core/shapes/text.hpp"
+#include "tests/support/sqlite_start.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <ostream>
 #include <map>
+#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -159,10 +161,15 @@ class FakeOracle final : public FileTypeOracle {
 public:
     std::vector<std::string> typesOfName(const std::filesystem::path& name) const override {
         static const std::map<std::string, std::vector<std::string>> types = {
-            {".sig", {"application/x-sig"}},     {".sigdoc", {"application/x-sig-family+doc"}},
-            {".pic", {"image/x-pic"}},           {".txt", {"text/plain"}},
-            {".ps", {"application/postscript"}}, {".bin", {"application/octet-stream"}},
-            {".mov", {"video/x-mov"}},           {".both", {"application/x-sig", "video/x-mov"}},
+            {".sig", {"application/x-sig"}},
+            {".sigdoc", {"application/x-sig-family+doc"}},
+            {".pic", {"image/x-pic"}},
+            {".txt", {"text/plain"}},
+            {".ps", {"application/postscript"}},
+            {".bin", {"application/octet-stream"}},
+            {".mov", {"video/x-mov"}},
+            {".both", {"application/x-sig", "video/x-mov"}},
+            {".sqlite3", {"application/vnd.sqlite3"}},
         };
         const auto found = types.find(name.extension().string());
         return found == types.end() ? std::vector<std::string>{} : found->second;
@@ -218,13 +225,14 @@ TEST(JudgeRestoredShapeTest, TheKindComesFromTheNameAndTheBytes) {
         {"/d/README", noise, {}},  // text is never judged without a name that says so
         {"/d/a.ps", noise, {}},    // PostScript holds binary data
         {"/d/a.sig", "", {}},      // no answer changes an empty file
-        // .db: judged as SQLite while half of the signature is in place.
+        // .db: judged as SQLite while enough of the header is in place.
         {"/d/a.db", kSqliteStart + "pages", {ShapeVerdict::Fits, false, u"SQLite"}},
         {"/d/a.DB",
          "SQLite\x91"
          "for\x03"
          "at 3\x7F"
-         "pages",
+         "pages" +
+             std::string(486, '\0'),
          {ShapeVerdict::Mismatch, true, u"SQLite"}},
         {"/d/Thumbs.db", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + noise + noise, {}},  // another kind's .db
     };
@@ -233,6 +241,61 @@ TEST(JudgeRestoredShapeTest, TheKindComesFromTheNameAndTheBytes) {
         EXPECT_EQ(JudgeRestoredShape(file, c.name, types, kFormats), c.judged)
             << c.name << " " << c.bytes << " judged as "
             << std::string(c.judged.shownType.begin(), c.judged.shownType.end());
+    }
+}
+
+std::string asText(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// The database encoded with the right answers' key, then decoded with the typed ones'.
+std::string decodedWith(std::vector<std::uint8_t> file, std::u16string_view right,
+                        std::u16string_view typed) {
+    transformBlock(file, *BuildAnswerKey(right), 0);
+    transformBlock(file, *BuildAnswerKey(typed), 0);
+    return asText(file);
+}
+
+// Files named like an SQLite database, judged by the known kinds: a start
+// that keeps enough of the header is surely a database with a wrong key; one
+// that shows no kind at all is doubted, unless it is another kind's, text,
+// random as an encrypted database, or not whole pages.
+TEST(JudgeRestoredShapeTest, NamesOfSqliteDatabasesWhoseStartAWrongKeyHid) {
+    const FakeOracle types;
+    const auto database = testing::EmptySqliteDatabase(16);
+    const std::u16string right = u"鈴木花子3月3日みかん";
+    const std::string swappedSameLength = decodedWith(database, u"佐藤1985ポチ青", u"1985佐藤ポチ青");
+    const std::string otherLength = decodedWith(database, right, u"みかん3月3日鈴木花子");
+    const ShapeJudgement sure{ShapeVerdict::Mismatch, true, u"SQLite"};
+    const ShapeJudgement doubted{ShapeVerdict::Mismatch, false, u"SQLite"};
+    std::mt19937 generator(7);
+    std::string random(16384, '\0');
+    for (char& c : random) c = static_cast<char>(generator());
+    const auto signed_ = [&](const std::string& signature) {
+        return signature + otherLength.substr(signature.size());
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        ShapeJudgement judged;
+    } cases[] = {
+        {"/d/people.db", asText(database), {ShapeVerdict::Fits, false, u"SQLite"}},
+        {"/d/people.db", swappedSameLength, sure},
+        {"/d/people.db", otherLength, doubted},
+        {"/d/people.DB3", otherLength, doubted},
+        {"/d/people.sqlite", otherLength, doubted},
+        {"/d/people.sqlite3", otherLength, sure},  // a name the database lists settles the kind
+        {"/d/vault.sqlite3", random, {}},          // ... yet an encrypted database is no wrong key's
+        {"/d/people.db", otherLength.substr(0, otherLength.size() - 1), {}},  // not whole pages
+        {"/d/vault.db", random, {}},                                          // encrypted: no key tells
+        {"/d/list.db", std::string(4096, 'x'), {}},                           // text
+        {"/d/Thumbs.db", signed_("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"), {}},
+        {"/d/index.db", signed_("\xCF\x9A\x57\x13"), {}},                             // GDBM
+        {"/d/cache.db", signed_(std::string(12, '\x01') + "\x61\x15\x06\x00"s), {}},  // Berkeley DB
+        {"/d/app.qm", otherLength, {ShapeVerdict::Mismatch, false, u"QM"}},
+        {"/d/blob.bin", otherLength, {}},  // a name that means no kind
+    };
+    for (const Case& c : cases) {
+        MemoryFile file(c.bytes);
+        EXPECT_EQ(JudgeRestoredShape(file, c.name, types), c.judged) << c.name;
     }
 }
 

@@ -224,5 +224,116 @@ TEST(MediaFormats, ABmpCutOnDiskIsNotAMismatchButAChangedSizeIs) {
     }
 }
 
+// Ogg pages carry their own CRC, computed here as the format defines it.
+std::vector<std::uint8_t> oggPage(std::uint8_t flags, std::uint32_t sequence,
+                                  std::vector<std::uint8_t> body) {
+    std::vector<std::uint8_t> page = {'O', 'g', 'g', 'S', 0, flags, 0, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) page.push_back(std::uint8_t(sequence >> (8 * i)));
+    page.insert(page.end(), {0, 0, 0, 0, 1, std::uint8_t(body.size())});
+    page.insert(page.end(), body.begin(), body.end());
+    std::uint32_t crc = 0;
+    for (const std::uint8_t byte : page) {
+        crc ^= std::uint32_t(byte) << 24;
+        for (int bit = 0; bit < 8; ++bit) crc = crc & 0x80000000u ? crc << 1 ^ 0x04C11DB7u : crc << 1;
+    }
+    for (int i = 0; i < 4; ++i) page[22 + i] = std::uint8_t(crc >> (8 * i));
+    return page;
+}
+
+// A header that claims more than the file holds: the first page of a
+// stream is whole in any file that plays, and no FLAC frame is longer than
+// its samples stored as they are. A file cut after its first page is not a
+// wrong key.
+TEST(MediaFormats, SoundHeadersThatClaimMoreThanTheFileCanHoldDoNotFit) {
+    const std::vector<std::uint8_t> first = oggPage(2, 0, std::vector<std::uint8_t>(30, 0x41));
+    const std::vector<std::uint8_t> second = oggPage(0, 1, std::vector<std::uint8_t>(200, 0x42));
+    std::vector<std::uint8_t> ogg = first;
+    ogg.insert(ogg.end(), second.begin(), second.end() - 100);  // cut inside the second page
+    std::vector<std::uint8_t> longFirst = first;
+    longFirst[27] = 250;  // the first page's segment now runs past the file's end
+
+    // fLaC, then the last metadata block: stream info for 4096 samples of
+    // one 16-bit channel, frames of 10 to maxFrame bytes, 44.1 kHz.
+    const auto flac = [](std::uint32_t maxFrame) {
+        std::vector<std::uint8_t> bytes = {'f',
+                                           'L',
+                                           'a',
+                                           'C',
+                                           0x80,
+                                           0,
+                                           0,
+                                           34,
+                                           0x10,
+                                           0x00,
+                                           0x10,
+                                           0x00,
+                                           0,
+                                           0,
+                                           10,
+                                           std::uint8_t(maxFrame >> 16),
+                                           std::uint8_t(maxFrame >> 8),
+                                           std::uint8_t(maxFrame),
+                                           0x0A,
+                                           0xC4,
+                                           0x40,
+                                           0xF0};
+        bytes.resize(4 + 4 + 34, 0);
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        const char* format;
+        std::vector<std::uint8_t> bytes;
+        Fit expected;
+    } cases[] = {
+        {"Ogg cut in its second page", "Ogg", ogg, Fit::Fits},
+        {"Ogg whose first page runs past the end", "Ogg", longFirst, Fit::DoesNotFit},
+        {"FLAC with frames up to 8 KiB", "FLAC", flac(8192), Fit::Fits},
+        {"FLAC whose largest frame cannot be", "FLAC", flac(0xF12345), Fit::DoesNotFit},
+    };
+    for (const auto& c : cases) {
+        const Format* format = formatNamed(c.format);
+        ASSERT_NE(format, nullptr) << c.format;
+        anshou::testing::MemoryDecodedFile file(c.bytes);
+        EXPECT_EQ(format->validate(file), c.expected) << c.what;
+    }
+}
+
+// A GIF's graphic control block is 4 bytes long, and a GIF holds at least
+// one picture: a whole file whose blocks run past its end before one is no
+// GIF, while a file read only in part cannot tell.
+TEST(MediaFormats, GifBlocksOfFixedSizeAndAFileWithoutAPicture) {
+    const std::vector<std::uint8_t> header = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0};
+    const std::vector<std::uint8_t> control = {0x21, 0xF9, 4, 0, 0, 0, 0, 0};
+    // One pixel: the clear code, colour 0 and the end code, three bits each.
+    const std::vector<std::uint8_t> picture = {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B};
+    const auto joined = [](std::initializer_list<std::vector<std::uint8_t>> parts) {
+        std::vector<std::uint8_t> bytes;
+        for (const auto& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
+        return bytes;
+    };
+    std::vector<std::uint8_t> longControl = control;
+    longControl[2] = 5;
+    std::vector<std::uint8_t> comment = {0x21, 0xFE, 0x40};  // 64 bytes of comment announced
+    comment.resize(comment.size() + 20, 'a');
+    const std::vector<std::uint8_t> cutInComment = joined({header, comment});
+    const Format* format = formatNamed("GIF");
+    ASSERT_NE(format, nullptr);
+    struct {
+        const char* what;
+        anshou::testing::MemoryDecodedFile file;
+        Fit expected;
+    } cases[] = {
+        {"whole", anshou::testing::MemoryDecodedFile(joined({header, control, picture})), Fit::Fits},
+        {"a control block of 5 bytes",
+         anshou::testing::MemoryDecodedFile(joined({header, longControl, picture})), Fit::DoesNotFit},
+        {"a whole file ending in a comment", anshou::testing::MemoryDecodedFile(cutInComment),
+         Fit::DoesNotFit},
+        {"read only up to the comment",
+         anshou::testing::MemoryDecodedFile(joined({cutInComment, picture}), 30), Fit::CannotTell},
+    };
+    for (auto& c : cases) EXPECT_EQ(format->validate(c.file), c.expected) << c.what;
+}
+
 }  // namespace
 }  // namespace anshou::shapes

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,11 +103,13 @@ const std::vector<std::string> kOnceDoubted = {
 
 AnswerKey keyOf(const Answers& answers) { return *BuildAnswerKey(joined(answers)); }
 
-// The kind a file is counted under: its extension, or what it was copied as.
+// The kind a file is counted under: its extension, or what it was copied
+// as; files named .db of other kinds than SQLite apart from the databases.
 std::string kindOf(const fs::path& file) {
     std::string extension = file.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
     if (extension.empty()) return "(none)";
+    if (file.parent_path().filename() == "other_db") return extension + " other";
     if (extension.size() >= 2 && std::isdigit(static_cast<unsigned char>(extension[1]))) {
         // A library's version (libz.so.1.2.13): counted as .so.
         const std::string name = file.filename().string();
@@ -176,7 +179,21 @@ struct Figures {
     int checked = 0;  // right-answer runs whose kind was judged (not "not checked")
     int wrongRuns = 0;
     int caught = 0;
+    int doubted = 0;  // caught without certainty
 };
+
+// Names that a file of no known kind may carry while being an SQLite
+// database or a translation catalogue whose start a wrong key changed.
+const std::set<std::string> kDoubtedKinds = {".db",      ".db other",      ".db3", ".sqlite",
+                                             ".sqlite3", ".sqlite3 other", ".qm"};
+
+// ANSHOU_PRINT_MISSES=.db (a kind, or "all") lists the wrong-answer runs
+// that kind let through or only doubted, to see which slips a change
+// still misses.
+bool missesPrinted(const std::string& kind) {
+    const char* wanted = std::getenv("ANSHOU_PRINT_MISSES");
+    return wanted && (std::string(wanted) == "all" || std::string(wanted) == kind);
+}
 
 TEST_F(ShapeCheckMeasure, RightAnswersNeverDrawTheQuestionAndSlipsAreCounted) {
     const auto sets = answerSets();
@@ -196,31 +213,40 @@ TEST_F(ShapeCheckMeasure, RightAnswersNeverDrawTheQuestionAndSlipsAreCounted) {
             for (const Slip& slip : sets[s].slips) {
                 const ShapeJudgement wrong = check(sample, s, slip.answers);
                 const bool caught = wrong.verdict == ShapeVerdict::Mismatch;
+                if ((!caught || !wrong.certain) && missesPrinted(kindOf(sample)))
+                    std::printf("%s: %s, set %zu, %s\n", caught ? "doubted" : "missed",
+                                sample.filename().c_str(), s + 1, slip.kind.c_str());
                 ++figures.wrongRuns;
                 figures.caught += caught;
                 auto& [caughtSlips, triedSlips] = bySlip[slip.kind];
                 caughtSlips += caught;
                 ++triedSlips;
-                // Only the kinds' own integrity data speak of a mismatch.
-                if (caught) {
-                    EXPECT_TRUE(wrong.certain) << sample.filename();
+                // Only the kinds' own integrity data speak of a sure
+                // mismatch; a doubt without them comes only under the names
+                // of kinds whose start a wrong key may hide.
+                figures.doubted += caught && !wrong.certain;
+                if (caught && !wrong.certain) {
+                    EXPECT_TRUE(kDoubtedKinds.contains(kindOf(sample))) << sample.filename();
                 }
             }
         }
     }
-    std::printf("%-10s %6s %6s %7s %6s %6s %7s\n", "kind", "files", "right", "alarms", "wrong", "caught",
-                "rate");
+    std::printf("%-14s %6s %6s %7s %6s %6s %7s %7s\n", "kind", "files", "right", "alarms", "wrong", "caught",
+                "rate", "doubted");
     Figures total;
     for (const auto& [kind, f] : byKind) {
-        std::printf("%-10s %6d %6d %7d %6d %6d %6.1f%%\n", kind.c_str(), f.rightRuns / 3, f.rightRuns,
-                    f.falseAlarms, f.wrongRuns, f.caught, f.wrongRuns ? 100.0 * f.caught / f.wrongRuns : 0.0);
+        std::printf("%-14s %6d %6d %7d %6d %6d %6.1f%% %7d\n", kind.c_str(), f.rightRuns / 3, f.rightRuns,
+                    f.falseAlarms, f.wrongRuns, f.caught, f.wrongRuns ? 100.0 * f.caught / f.wrongRuns : 0.0,
+                    f.doubted);
         total.rightRuns += f.rightRuns;
         total.falseAlarms += f.falseAlarms;
         total.wrongRuns += f.wrongRuns;
         total.caught += f.caught;
+        total.doubted += f.doubted;
     }
-    std::printf("%-10s %6d %6d %7d %6d %6d %6.1f%%\n", "all", total.rightRuns / 3, total.rightRuns,
-                total.falseAlarms, total.wrongRuns, total.caught, 100.0 * total.caught / total.wrongRuns);
+    std::printf("%-14s %6d %6d %7d %6d %6d %6.1f%% %7d\n", "all", total.rightRuns / 3, total.rightRuns,
+                total.falseAlarms, total.wrongRuns, total.caught, 100.0 * total.caught / total.wrongRuns,
+                total.doubted);
     for (const auto& [kind, figure] : bySlip)
         std::printf("slip %-20s caught %5d of %5d\n", kind.c_str(), figure.first, figure.second);
     EXPECT_EQ(total.falseAlarms, 0);

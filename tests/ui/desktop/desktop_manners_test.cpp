@@ -7,8 +7,10 @@
 #include "core/files/question_file.hpp"
 #include "tests/support/question_file_writer.hpp"
 #include "ui/restore_window/restore_window.hpp"
+#include "ui/run/command_gate.hpp"
 #include "tests/support/scripted_dialogs.hpp"
 #include "tests/support/shown_text.hpp"
+#include "tests/support/stalled_look.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/window_controls.hpp"
 
@@ -22,9 +24,11 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 #include <memory>
+#include <thread>
 
 using namespace anshou;
 using namespace anshou::testing;
@@ -238,6 +242,26 @@ private slots:
         const auto shown = dialogs->takeMessages();
         QVERIFY2(shown[0].text.contains(message.arg(path)), qPrintable(shown[0].text));
         QCOMPARE(makePath()->text(), QString());
+    }
+
+    // A file dropped from a device that stops answering: the look at it runs
+    // off the window's thread, and the window goes on answering until it
+    // returns; then the file is chosen.
+    void aDropFromAHangingDeviceLeavesTheWindowAnswering() {
+        writeBytes(dir->file("letter.txt"), "x");
+        StalledLook look(dir->file("letter.txt"));
+        const auto data = fileDrag(dir->qfile(QStringLiteral("letter.txt")));
+        QVERIFY(dragAndDrop(make.get(), data.get()).dropAccepted);
+        QTRY_VERIFY_WITH_TIMEOUT(look.lookWaiting(), 5000);
+        QVERIFY(look.lookedFrom() != std::this_thread::get_id());
+        bool turned = false;
+        QTimer::singleShot(10, [&] { turned = true; });
+        QTRY_VERIFY(turned);
+        QVERIFY(commandUnderWay());
+        look.release();
+        waitForCommand();
+        QCOMPARE(makePath()->text(), dir->qfile(QStringLiteral("letter.txt")));
+        QVERIFY(dialogs->messages.isEmpty());
     }
 
     void aQuestionFileDroppedOnTheRestoreWindowIsLoaded() {

@@ -623,6 +623,57 @@ private slots:
         QVERIFY(!fs::exists(pathFromQString(victim)));
     }
 
+    // A stop that a stalled device does not let happen, asked by a close and
+    // then by a quit rather than by キャンセル: each offer to leave says what
+    // was asked, and after いいえ the quit offers again.
+    void aStalledEncodingClosedThenQuitOffersAgainSayingWhatWasAsked() {
+        writeBytes(dir->file("big.bin"), randomBytes(kLongFileSize, 11));
+        auto window = mainWindowFor(dir->qfile(QStringLiteral("big.bin")));
+        dialogs->takeMessages();
+        TestRunClock clock;
+        bool left = false;
+        runTiming().leave = [&] { left = true; };
+        SlowFile slow(dir->file("big.bin"), kPausePerBlock);
+        // Should no second offer come, the device answers after a while, so
+        // that the test fails instead of waiting for ever.
+        QTimer answersLater;
+        answersLater.setSingleShot(true);
+        connect(&answersLater, &QTimer::timeout, [&] { slow.release(); });
+        DialogWatch watch([&](QProgressDialog&) {
+            slow.stall();
+            QTRY_VERIFY_WITH_TIMEOUT(slow.callStalled(), 60000);
+            closeAsWindowManager(window.get());
+            clock.advance(5000ms);
+        });
+        dialogs->queueAnswer(kAnswerNo, [&] {
+            QTimer::singleShot(0, [&] {
+                window->quitWhenRunsEnd();
+                clock.advance(5000ms);
+                answersLater.start(3000);
+            });
+        });
+        // The device answers again once the second offer has been answered.
+        dialogs->queueAnswer(kAnswerYes, [&] { slow.release(); });
+        QTimer::singleShot(0, [&] { clock.advance(500ms); });  // the dialog's delay
+        click(window.get(), "Command4");
+
+        QVERIFY(watch.seen());
+        const auto shown = dialogs->takeMessages();
+        QCOMPARE(shown.size(), 2);
+        const QString stalled = QStringLiteral("「big.bin」のある装置が応答しないため、処理が止まりません。");
+        QVERIFY2(shown[0].text.startsWith(QStringLiteral("ウィンドウを閉じようとしましたが、") + stalled),
+                 qPrintable(shown[0].text));
+        QVERIFY2(shown[1].text.startsWith(QStringLiteral("プログラムの終了を求められましたが、") + stalled),
+                 qPrintable(shown[1].text));
+        for (const auto& offer : shown) {
+            QVERIFY(offer.text.contains(dir->qfile(QStringLiteral("big.bin.qu1.writing-"))));
+            QCOMPARE(offer.style, MessageStyle::YesNoCritical);
+        }
+        QVERIFY(left);
+        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(!fs::exists(dir->file("big.bin.qu1")));
+    }
+
     // The program quitting deletes the windows: a run still going stops
     // where it may and is waited for; no message, no file.
     void aWindowDeletedDuringARunStopsItAndWaits() {

@@ -266,6 +266,8 @@ private slots:
                                      << "「.pdf」";
         QTest::newRow("text") << "/d.x/memo.TXT"
                               << "「.TXT」";
+        QTest::newRow("database") << "/d/people.db"
+                                  << "「.db」";
     }
     void theExtensionNamedIsTheOneThatKeepsTheType() {
         QFETCH(QString, target);
@@ -273,6 +275,15 @@ private slots:
         const ShapeJudgement guessed{ShapeVerdict::Mismatch, false, {}};
         QVERIFY2(shapeMismatchText(pathFromQString(target), guessed).contains(shown),
                  qPrintable(shapeMismatchText(pathFromQString(target), guessed)));
+    }
+
+    // A doubt without certainty (a database whose start a wrong key hid)
+    // names the file's kind by its name and claims no more.
+    void aDoubtSpeaksOfTheNamesKindAndClaimsNoCertainty() {
+        QCOMPARE(
+            shapeMismatchText("/d/people.db", {ShapeVerdict::Mismatch, false, u"SQLite"}),
+            QStringLiteral(
+                "この解答では、内容が「.db」ファイルの形になりません。解答が違っている可能性があります。"));
     }
 
     // When the kind's own checksums or structure failed, the question says

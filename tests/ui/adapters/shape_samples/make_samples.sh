@@ -14,6 +14,12 @@ python3 "$here/make_documents.py"
 
 convert -seed 7 -size 160x120 plasma:fractal photo.png
 for kind in jpg gif bmp tiff webp ico; do convert photo.png "photo.$kind"; done
+# More GIFs: a larger one of many colours and an animated one.
+convert -seed 9 -size 320x240 plasma:fractal colours.gif
+convert -delay 20 photo.png \( photo.png -rotate 180 \) -loop 0 animated.gif
+# Sound: the WAV as FLAC, and as FLAC in Ogg pages.
+flac -s -f -o sound.flac sound.wav
+flac -s -f --ogg -o sound.oga sound.wav
 # An icon whose large picture is a PNG inside, as icon makers write them.
 convert -seed 8 -size 256x256 plasma:fractal -define icon:auto-resize=256,48,16 large.ico
 
@@ -30,6 +36,26 @@ bzip2 -c photo.bmp > photo.bmp.bz2
 7z a -bd -bso0 archive.7z letter.txt photo.png
 sqlite3 address.sqlite3 "create table people(name text, town text);
   insert into people values ('佐藤', '東京'), ('鈴木', '大阪'), ('高橋', '京都');"
+# Small pages, an index and interior pages.
+sqlite3 notes.db "pragma page_size = 1024; create table notes(day integer, text text);
+  create index by_day on notes(day);
+  with recursive n(i) as (select 1 union all select i + 1 from n where i < 600)
+  insert into notes select i % 31, printf('メモ %d: 晴れ', i) from n;"
+
+# Files named .db of other kinds (counted apart): GDBM, an OLE compound
+# file, random bytes as an encrypted database has, Berkeley DB hash and
+# btree files, and a plocate database: plocate's own where it is installed,
+# else its header made by make_databases.py (the tests do not install
+# plocate: it starts a daily index of every file name on the machine).
+mkdir other_db
+if [ -x /usr/sbin/updatedb.plocate ]; then
+    /usr/sbin/updatedb.plocate -l 0 -U "$here" -o other_db/plocate.db
+fi
+/usr/bin/python3 "$here/make_databases.py" other_db
+printf 'VERSION=3\nformat=print\ntype=%s\nHEADER=END\n 佐藤\n 東京\n 鈴木\n 大阪\nDATA=END\n' hash |
+    db_load other_db/berkeley_hash.db
+printf 'VERSION=3\nformat=print\ntype=%s\nHEADER=END\n 佐藤\n 東京\n 鈴木\n 大阪\nDATA=END\n' btree |
+    db_load other_db/berkeley_btree.db
 
 # A Debian package: an ar archive of its control and data archives.
 mkdir -p pkg/DEBIAN pkg/usr/share/doc/sample
@@ -79,3 +105,5 @@ sample_installed i 6 /usr/lib/python3/dist-packages -name '*.pyc'
 sample_installed j 10 /usr/share/mime -name '*.xml'
 sample_installed k 6 /usr/share/doc -name '*.html'
 sample_installed l 6 /usr/share/pixmaps /usr/share/icons -name '*.xpm' -o -name '*.svg'
+sample_installed m 8 /usr/share/sounds -name '*.oga' -o -name '*.ogg' -o -name '*.wav' -o -name '*.flac'
+sample_installed n 8 /usr/share/doc /usr/share/tcltk /usr/share/caja /usr/share/pixmaps -name '*.gif' -o -name '*.jpg'
