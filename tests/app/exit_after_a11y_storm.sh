@@ -9,14 +9,16 @@
 #
 # How often the end crashed (in ~QApplication, deleting tree rows'
 # accessibility with persistent indexes into freed memory) before the file
-# dialog's trees were kept laid out: with these settings 3 of 4 runs failed
-# (9 of 16 programs), and 1 of 2 once list rows were released at exit; one
-# program storming 150 s, 2 of 5 crashed at exit (5 of 6 over 20 s runs).
-# Since: 0 of 20 programs with these settings, 0 of 8 over 150 s.
+# dialog's trees were kept laid out: with these settings 4 of 5 runs failed
+# (12 of 20 programs), and 1 of 2 runs once list rows were released at exit;
+# one program storming 150 s crashed at exit in 2 of 5 runs, and in 4 of 10
+# with list rows released. Since: 0 of 36 programs with these settings (one
+# run an ASan build), 0 of 13 over 150 s.
 #
 # Usage: $0 PROGRAM STORM_SCRIPT
 set -u
-program=$1 storm=$2
+# Whole paths: the programs start in folders of their own.
+program=$(realpath "$1") storm=$(realpath "$2")
 for tool in Xvfb dbus-run-session gdbus /usr/bin/python3; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
 done
