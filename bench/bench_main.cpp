@@ -152,8 +152,8 @@ bench::Command ddZeros(const fs::path& file, std::int64_t size) {
     return dd;
 }
 
-// The disk's own rate for the same zeros: direct writes of 4 MiB, no page
-// cache on either side of the copy. Sizes in whole MiB only.
+// The same zeros written past the page cache: direct writes of 4 MiB, one
+// at a time. Sizes in whole MiB only.
 bench::Command ddDirectZeros(const fs::path& file, std::int64_t size) {
     const std::int64_t block = size % (4 * kMiB) == 0 ? 4 * kMiB : kMiB;
     return {"dd",
@@ -256,7 +256,7 @@ std::vector<bench::Row> rowsFor(const Files& f, std::int64_t size) {
          std::nullopt},
     };
     if (size % kMiB == 0)
-        rows.insert(rows.begin() + 6, {"obliterate vs disk's rate",
+        rows.insert(rows.begin() + 6, {"obliterate vs direct dd + rm",
                                        ours({"obliterate", f.victim}),
                                        {ddDirectZeros(f.victim, size), {"rm", f.victim}},
                                        freshVictim,
