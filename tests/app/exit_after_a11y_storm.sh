@@ -66,9 +66,16 @@ dbus-run-session -- bash -c '
         [ "$status" = 0 ] || { tail -n 20 "$dir/log"; exit 1; }
         [ "$pressed" = 1 ] || { echo "round $1: the storm did not reach the program"; tail -n 5 "$dir/presses"; exit 1; }
     }
-    for number in $(seq "$STORM_ROUNDS"); do round "$number" >"$STORM_WORK/result$number" 2>&1 & done
+    # Each round writes down its own status: "wait -n" may miss a round that
+    # ended before it was called and count that as a failure.
+    for number in $(seq "$STORM_ROUNDS"); do
+        { (round "$number") >"$STORM_WORK/result$number" 2>&1; echo $? >"$STORM_WORK/status$number"; } &
+    done
+    wait
     failed=0
-    for number in $(seq "$STORM_ROUNDS"); do wait -n || failed=$((failed + 1)); done
+    for number in $(seq "$STORM_ROUNDS"); do
+        [ "$(cat "$STORM_WORK/status$number" 2>/dev/null)" = 0 ] || failed=$((failed + 1))
+    done
     cat "$STORM_WORK"/result*
     echo "$failed of $STORM_ROUNDS rounds failed"
     [ "$failed" = 0 ]' 2>&1 | grep -v "fd limit\|Activat\|SpiRegistry"
