@@ -16,20 +16,6 @@ namespace {
 // seldom waits for a write the disk has only just been given.
 constexpr std::uint64_t kFollowBehind = 4 * kWritebackStep;
 
-bool notOffered(int error) {
-    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ESPIPE;
-}
-
-// 0, or the error; -1 where the file system has no such call.
-int syncRange(int fd, std::uint64_t from, std::uint64_t to, unsigned flags) {
-    int rc;
-    do {
-        rc = ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(to - from), flags);
-    } while (rc != 0 && errno == EINTR);
-    if (rc == 0) return 0;
-    return notOffered(errno) ? -1 : errno;
-}
-
 }  // namespace
 
 ReleasingPacer::ReleasingPacer(File& file) : file_(file) {
@@ -56,7 +42,7 @@ std::uint64_t ReleasingPacer::goal() const {
 
 int ReleasingPacer::release(std::uint64_t from, std::uint64_t to) const {
     const int fd = file_.descriptor();
-    const int outcome = syncRange(
+    const int outcome = syncFileRange(
         fd, from, to, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
     // Only pages already on the disk leave the cache; the advice is free to
     // do nothing, and what it leaves is freed at the deletion as before.
@@ -115,7 +101,7 @@ void ReleasingPacer::wrote(std::uint64_t end) {
     if (!offered_ || ended_ || end < started_ + kWritebackStep) return;
     guard.unlock();
     const std::uint64_t upTo = end - end % kWritebackStep;
-    const int outcome = syncRange(file_.descriptor(), started_, upTo, SYNC_FILE_RANGE_WRITE);
+    const int outcome = syncFileRange(file_.descriptor(), started_, upTo, SYNC_FILE_RANGE_WRITE);
     started_ = upTo;
     offered_ = outcome == 0;
     guard.lock();

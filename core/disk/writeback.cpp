@@ -22,16 +22,20 @@ void reserveRoom(File& file, std::uint64_t bytes) {
     if (rc != 0 && !notOffered(errno)) throw FileError(FileOp::Write, file.path(), errno);
 }
 
-bool WritebackPacer::syncRange(std::uint64_t from, std::uint64_t to, unsigned flags) {
+int syncFileRange(int fd, std::uint64_t from, std::uint64_t to, unsigned flags) {
     int rc;
     do {
-        rc = ::sync_file_range(file_.descriptor(), static_cast<off_t>(from), static_cast<off_t>(to - from),
-                               flags);
+        rc = ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(to - from), flags);
     } while (rc != 0 && errno == EINTR);
-    if (rc == 0) return true;
-    if (notOffered(errno) || errno == ESPIPE) return false;
+    if (rc == 0) return 0;
+    return notOffered(errno) || errno == ESPIPE ? -1 : errno;
+}
+
+bool WritebackPacer::syncRange(std::uint64_t from, std::uint64_t to, unsigned flags) {
+    const int outcome = syncFileRange(file_.descriptor(), from, to, flags);
     // An error seen here is not seen again by the final flush.
-    throw FileError(FileOp::Write, file_.path(), errno);
+    if (outcome > 0) throw FileError(FileOp::Write, file_.path(), outcome);
+    return outcome == 0;
 }
 
 void WritebackPacer::wrote(std::uint64_t end) {

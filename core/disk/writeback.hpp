@@ -23,6 +23,11 @@ inline constexpr std::uint64_t kWritebackLag = std::uint64_t{256} << 20;
 // goes without.
 void reserveRoom(File& file, std::uint64_t bytes);
 
+// sync_file_range(2) over [from, to) of fd, retried on EINTR: 0, or -1
+// where the file system (or the kind of file) offers no writeback control,
+// or the error the disk reported.
+int syncFileRange(int fd, std::uint64_t from, std::uint64_t to, unsigned flags);
+
 // Paces one file written front to back.
 class WritebackPacer {
 public:
